@@ -1,0 +1,28 @@
+// kalvoro: achieved ratings of the players of one PGN game collection.
+#include <cstdio>
+#include <new>
+
+#include "app/command_line.h"
+#include "app/run_sequence.h"
+#include "console/call_chain.h"
+#include "console/console.h"
+#include "console/posix_terminal.h"
+#include "console/run_exit.h"
+
+int main(int argc, char** argv) {
+  using namespace kalvoro;
+  int status = 0;
+  try {
+    installConsole(openPosixTerminal());
+    KALVORO_TRACE("main");
+    status = runSequence(gameFileParameter(argc, argv));
+  } catch (const RunExit& exit) {
+    status = exit.status;
+  } catch (const std::bad_alloc&) {
+    uninstallConsole();
+    std::fputs("\r\nkalvoro: out of memory (a line of the game file too long to hold?)\r\n", stderr);
+    return 2;
+  }
+  uninstallConsole();
+  return status;
+}

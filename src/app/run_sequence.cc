@@ -1,0 +1,80 @@
+#include "app/run_sequence.h"
+
+#include "console/call_chain.h"
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/file_system.h"
+#include "intake/intake.h"
+#include "intake/tag_rules.h"
+#include "rating/player_aggregation.h"
+#include "report/listings.h"
+
+namespace kalvoro {
+
+namespace {
+
+void writeUsage() {
+  writeLine({"kalvoro.exe 1.08 - achieved ratings from a PGN game collection, free software"});
+  writeLine({});
+  writeLine({"syntax: kalvoro filename.pgn"});
+  writeLine({});
+  writeLine({"example: kalvoro alpha.pgn"});
+  writeLine({});
+  writeLine({});
+}
+
+void writeSummary() {
+  writeLine({std::string(52, '-')});
+  writeLine({"The following files has been written:"});
+  writeLine({});
+  writeLine({"kalv-alphab.txt"});
+  writeLine({"kalv-elo.txt"});
+  writeLine({"kalv-kalv.txt"});
+  writeLine({"kalv-diff.txt"});
+  writeLine({});
+  writeLine({});
+}
+
+}  // namespace
+
+int runSequence(const std::optional<std::string>& parameter) {
+  KALVORO_TRACE("runSequence");
+  clearScreen();
+  if (!parameter) {
+    writeUsage();
+    return 0;
+  }
+  const std::string& name = *parameter;  // code page 437
+  if (!fileTestPasses(utf8FromCp437(name))) {
+    writeLine({"File not found!"});
+    writeLine({});
+    return 0;
+  }
+
+  KALVORO_AT();
+  pollKeyboard();
+  std::unique_ptr<RecordTable> games = createGameTable();
+  KALVORO_AT();
+  runIntake(name, [&games](std::string_view line) { applyTagRules(*games, line); });
+
+  KALVORO_AT();
+  pollKeyboard();
+  std::unique_ptr<RecordTable> players = createPlayerTable();
+  KALVORO_AT();
+  accumulateGames(*games, *players);
+  KALVORO_AT();
+  pollKeyboard();
+  computeAchievedRatings(*players);
+
+  KALVORO_AT();
+  pollKeyboard();
+  writeListings(*players);
+
+  players->close();
+  players.reset();
+  games.reset();
+  writeSummary();
+  return 0;
+}
+
+}  // namespace kalvoro

@@ -1,0 +1,110 @@
+#include "console/output_channel.h"
+
+#include "console/os_error.h"
+#include "console/run_failure.h"
+
+namespace kalvoro {
+
+namespace {
+
+constexpr size_t kConsoleFlushSize = 1 << 16;
+
+void joinInto(std::string& out, std::initializer_list<std::string_view> texts) {
+  bool first = true;
+  for (std::string_view t : texts) {
+    if (!first) out += ' ';
+    out.append(t);
+    first = false;
+  }
+}
+
+}  // namespace
+
+OutputChannel::OutputChannel(Terminal& terminal) : terminal_(terminal) {
+  if (terminal.hasGrid()) screen_ = std::make_unique<TerminalScreen>(terminal);
+}
+
+OutputChannel::~OutputChannel() { flush(); }
+
+void OutputChannel::writeLine(std::initializer_list<std::string_view> texts) {
+  std::string line = "\r\n";
+  joinInto(line, texts);
+  emit(line);
+}
+
+void OutputChannel::writeMore(std::initializer_list<std::string_view> texts) {
+  std::string line;
+  joinInto(line, texts);
+  emit(line);
+}
+
+void OutputChannel::clearScreen() {
+  if (screen_) screen_->clear();
+}
+
+void OutputChannel::writeError(std::string_view text) {
+  flush();
+  if (screen_ && terminal_.errorIsConsole()) {
+    screen_->write(text);
+    screen_->flush();
+  } else {
+    terminal_.writeErrorStream(text);
+  }
+}
+
+void OutputChannel::writeConsoleOnly(std::string_view bytes) { emitConsole(bytes); }
+
+void OutputChannel::flush() {
+  if (screen_) {
+    screen_->flush();
+  } else if (!pending_.empty()) {
+    terminal_.writeDevice(pending_);
+    pending_.clear();
+  }
+}
+
+void OutputChannel::emit(std::string_view bytes) {
+  emitConsole(bytes);
+  if (mirror_.isOpen()) {
+    if (int err = mirror_.append(bytes)) mirrorFailed(err);
+  }
+}
+
+void OutputChannel::emitConsole(std::string_view bytes) {
+  if (screen_) {
+    screen_->write(bytes);
+  } else {
+    pending_.append(bytes);
+    if (pending_.size() >= kConsoleFlushSize) flush();
+  }
+}
+
+void OutputChannel::mirrorFailed(int err) {
+  // A listing that cannot be written in full must not look complete: the
+  // user decides between Quit and going on without the file.
+  RunFailure failure = writeFailure(mirror_.name(), osErrorCode(err, FileOp::Other));
+  flush();
+  raiseFailure(failure);
+  mirror_.discard();
+}
+
+void OutputChannel::openMirror(const std::string& name) {
+  closeMirror();
+  int tries = 0;
+  for (;;) {
+    int err = mirror_.create(name);
+    if (err == 0) return;
+    RunFailure failure = createFailure(name, osErrorCode(err, FileOp::Create));
+    failure.tries = tries;
+    FailureAnswer answer = raiseFailure(failure);
+    tries = failure.tries;
+    if (answer.choice != FailureChoice::Retry) return;  // Default: console only
+  }
+}
+
+void OutputChannel::closeMirror() {
+  if (!mirror_.isOpen()) return;
+  if (int err = mirror_.close()) mirrorFailed(err);
+}
+
+}  // namespace kalvoro

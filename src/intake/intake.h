@@ -1,0 +1,21 @@
+// runIntake: the intake loop. It opens the game file, reads every line with
+// CrlfLineReader, writes "Processing lines: " with the count every 100000
+// lines, checks the keyboard for the cancel keys, and hands each line to the
+// line action (the tag rules). A file that cannot be opened and a read error
+// raise their failures (Retry, Default, Quit).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace kalvoro {
+
+using LineAction = std::function<void(std::string_view line)>;
+
+// `path` is the game-file parameter in code page 437 (as failures name it).
+// Returns the number of lines delivered.
+uint64_t runIntake(const std::string& path, const LineAction& action);
+
+}  // namespace kalvoro

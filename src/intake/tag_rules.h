@@ -1,0 +1,35 @@
+// The game table and the five tag rules that fill it. Each rule looks for its
+// test text ("[White ", "[Black ", "[Result ", "[WhiteElo ", "[BlackElo ")
+// anywhere in a line; on a match the value is the whole line with the rule's
+// opening text and every closing text removed. The White rule appends the
+// record that the other rules of the same game fill.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "store/number_text.h"
+#include "store/record_table.h"
+
+namespace kalvoro {
+
+// Field indices of the game table, in its field order.
+enum GameField { kWhite = 0, kBlack, kResult, kWhiteElo, kBlackElo };
+
+// The empty game table ("partite"): White C 25, Black C 25, Result C 10,
+// WhiteElo N 5, BlackElo N 5.
+std::unique_ptr<RecordTable> createGameTable();
+
+// Applies the five rules, in order, to one line.
+void applyTagRules(RecordTable& games, std::string_view line);
+
+// The text without the pattern's occurrences, removed left to right without
+// overlap; an occurrence formed by joining the two sides is kept.
+std::string removeAll(std::string_view text, std::string_view pattern);
+
+// Leading TAB/LF/CR/blank skipped, one sign, digits with at most one decimal
+// point; an integer in 64 bits (beyond that, or with a point, a real); no
+// digits give 0.
+Number numberFromText(std::string_view text);
+
+}  // namespace kalvoro

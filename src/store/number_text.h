@@ -1,0 +1,32 @@
+// Numbers as numeric fields hold them: the N text (digits right-aligned in the
+// field width, "-" just left of a negative value's first digit, no leading
+// zeros), rounding of reals half away from zero, and reading a field back.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kalvoro {
+
+// A number as put takes it: an integer or a real.
+struct Number {
+  bool isReal = false;
+  int64_t integer = 0;
+  double real = 0;
+
+  static Number ofInteger(int64_t v) { return {false, v, 0}; }
+  static Number ofReal(double v) { return {true, 0, v}; }
+};
+
+// The N text of `value` in `width` positions, or nullopt when it does not fit.
+std::optional<std::string> numberText(int64_t value, int width);
+std::optional<std::string> numberText(double value, int width);
+std::optional<std::string> numberText(const Number& value, int width);
+
+// Reads a field's bytes as a number: leading blanks, tabs, CR and LF skipped,
+// one sign, digits up to the first other byte; no digits give 0.
+int64_t readNumberField(std::string_view bytes);
+
+}  // namespace kalvoro

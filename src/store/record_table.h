@@ -1,0 +1,111 @@
+// RecordTable: an in-memory table of records made of named fixed-width
+// fields, character (C) or numeric (N). Records are numbered from 1 in append
+// order and stored as fixed-width bytes, so a record is reached by its number
+// in constant time and costs little more than the sum of its field widths.
+// The table has a current position (a record or the end position) and any
+// number of orders (TableOrder), the latest created being the active one that
+// goTop, skip and evalAll follow; seek and found search it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/number_text.h"
+
+namespace kalvoro {
+
+enum class FieldType : char { Character = 'C', Numeric = 'N' };
+
+struct FieldSpec {
+  std::string_view name;  // as the system spells it; looked up without regard to case
+  FieldType type;
+  int width;
+  int decimals = 0;
+};
+
+// The key an order's key function computes for the current record: a text
+// (character key) or a number (numeric key).
+struct OrderKey {
+  bool numeric = false;
+  int64_t number = 0;
+  std::string text;
+};
+
+class RecordTable;
+using KeyFunction = std::function<void(const RecordTable&, OrderKey&)>;
+
+enum class Direction { Ascending, Descending };
+
+class TableOrder;
+
+class RecordTable {
+ public:
+  explicit RecordTable(std::vector<FieldSpec> fields);  // create
+  ~RecordTable();
+  RecordTable(const RecordTable&) = delete;
+  RecordTable& operator=(const RecordTable&) = delete;
+
+  // The index of a field by name, without regard to case; -1 if none.
+  int fieldIndex(std::string_view name) const;
+  const FieldSpec& field(int index) const { return fields_[index]; }
+
+  // Adds a blank record and makes it current.
+  void append();
+  // Store into a field of the current record; nothing at the end position.
+  // A number that does not fit leaves the overflow marker and raises the
+  // data-width failure.
+  void put(int field, std::string_view text);
+  void put(int field, int64_t value);
+  void put(int field, double value);
+  void put(int field, const Number& value);
+  // A C field's bytes (width of them; blanks at the end position).
+  std::string_view getText(int field) const;
+  // An N field's value (0 at the end position, when blank or overflowed).
+  int64_t getNumber(int field) const;
+  // The display text: a C field's bytes, an N field's value right-aligned.
+  std::string displayText(int field) const;
+
+  void goTop();
+  void skip();
+  bool atEnd() const;
+  // goTop, then the action on every record in the active order.
+  void evalAll(const std::function<void()>& action);
+
+  // The current record's number; recordCount() + 1 at the end position.
+  uint32_t recordNumber() const;
+  uint32_t recordCount() const { return count_; }
+
+  // Orders (see table_order.h for the rules).
+  void createOrder(std::string_view name, KeyFunction key, Direction direction);
+  void seek(std::string_view keyText);
+  bool found() const { return found_; }
+  size_t orderCount() const;
+
+  // Ends the table's use and releases its storage (close and drop).
+  void close();
+
+ private:
+  char* record(uint32_t number);
+  const char* record(uint32_t number) const;
+  void bringOrdersUpToDate();
+  void moveTo(uint32_t number);
+
+  std::vector<FieldSpec> fields_;
+  std::vector<std::string> upperNames_;  // for failures: "WHITEELO"
+  std::vector<int> offsets_;
+  int recordWidth_ = 0;
+  uint32_t count_ = 0;
+  uint32_t current_ = 1;  // count_ + 1 is the end position
+  std::vector<std::unique_ptr<char[]>> blocks_;  // fixed-size blocks of records
+  std::string blank_;                            // the blank record
+  std::vector<std::unique_ptr<TableOrder>> orders_;
+  TableOrder* active_ = nullptr;
+  uint32_t pendingRecord_ = 0;  // appended, keys not yet in the orders
+  bool found_ = false;
+};
+
+}  // namespace kalvoro
