@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/file_system.h"
+
 namespace kalvoro {
 
 using LineAction = std::function<void(std::string_view line)>;
@@ -17,5 +19,12 @@ using LineAction = std::function<void(std::string_view line)>;
 // `path` is the game-file parameter in code page 437 (as failures name it).
 // Returns the number of lines delivered.
 uint64_t runIntake(const std::string& path, const LineAction& action);
+
+// Opens the game file by its native (UTF-8) name; openForReading by default.
+using SourceOpener = std::function<OpenResult(const std::string& nativeName)>;
+
+// The same loop with the opening of the file handed in, so that tests can
+// give sources that fail to open or fail in the middle of a read.
+uint64_t runIntake(const std::string& path, const LineAction& action, const SourceOpener& open);
 
 }  // namespace kalvoro

@@ -1,0 +1,106 @@
+#include "intake/crlf_line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "intake/test_sources.h"
+
+namespace kalvoro {
+namespace {
+
+using namespace std::string_literals;
+using testing::ScriptedSource;
+
+std::vector<std::string> readAll(CrlfLineReader& reader) {
+  std::vector<std::string> lines;
+  std::string_view line;
+  LineStatus status;
+  while ((status = reader.nextLine(line)) == LineStatus::Line) lines.emplace_back(line);
+  EXPECT_EQ(status, LineStatus::End);
+  EXPECT_EQ(reader.nextLine(line), LineStatus::End);  // and it stays at the end
+  return lines;
+}
+
+TEST(CrlfLineReaderTest, LinesAreExactlyThoseEndedByCrLf) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const std::string longLine(10000, 'x');
+  const std::string crAtBlockEnd(4095, 'y');  // its CR is byte 4096, its LF byte 4097
+  const Case cases[] = {
+      {"empty file", "", {}},
+      {"ends with CR LF", "a\r\nb\r\n", {"a", "b"}},
+      {"last line without CR LF", "a\r\nb", {"a"}},
+      {"LF only", "a\nb\n", {}},
+      {"CR only", "a\rb\r", {}},
+      {"one CR LF in an LF file", "a\nb\r\nc\nd\n", {"a\nb"}},
+      {"CR LF first", "\r\nx\r\n", {"", "x"}},
+      {"two CR LF in a row", "a\r\n\r\nb\r\n", {"a", "", "b"}},
+      {"CR CR LF", "a\r\r\n", {"a\r"}},
+      {"LF CR LF", "\n\r\n", {"\n"}},
+      {"LF after a terminator", "a\r\n\nb\r\n", {"a", "\nb"}},
+      {"NUL and byte 26", "a\0b\r\n\x1a\0\r\nc"s, {"a\0b"s, "\x1a\0"s}},
+      {"10000-byte line", longLine + "\r\nz\r\n", {longLine, "z"}},
+      {"CR last of a block", crAtBlockEnd + "\r\nz\r\n", {crAtBlockEnd, "z"}},
+      {"no CR LF at all", "[White \"A\"]\n" + longLine, {}},
+  };
+  struct Reading {
+    size_t blockSize;
+    std::vector<size_t> chunks;
+  };
+  const Reading readings[] = {
+      {1 << 20, {}}, {1, {}}, {2, {}}, {3, {}}, {4096, {}},
+      {7, {1, 2, 3, 5, 8, 13}}, {64, {3, 1, 4, 1, 5, 9, 2, 6}},
+  };
+  for (const Case& c : cases) {
+    for (const Reading& r : readings) {
+      CrlfLineReader reader(std::make_unique<ScriptedSource>(c.bytes, r.chunks), r.blockSize);
+      EXPECT_EQ(readAll(reader), c.lines) << c.name << ", block " << r.blockSize;
+    }
+  }
+}
+
+TEST(CrlfLineReaderTest, WithoutSourceEndsAtOnce) {
+  CrlfLineReader reader(nullptr);
+  EXPECT_TRUE(readAll(reader).empty());
+}
+
+TEST(CrlfLineReaderTest, ReadErrorThenRetryOrAbandon) {
+  const std::string bytes = "one\r\ntwo\r\nthr|ee\r\nfour\r\n";
+  const size_t failOffset = bytes.find('|');
+  for (size_t blockSize : {size_t(1), size_t(4), size_t(1 << 20)}) {
+    // Retried: the line split by the failed read arrives whole.
+    {
+      auto source = std::make_unique<ScriptedSource>(bytes);
+      source->failAt(failOffset, EIO, 2);
+      CrlfLineReader reader(std::move(source), blockSize);
+      std::string_view line;
+      ASSERT_EQ(reader.nextLine(line), LineStatus::Line);
+      EXPECT_EQ(line, "one");
+      ASSERT_EQ(reader.nextLine(line), LineStatus::Line);
+      EXPECT_EQ(line, "two");
+      EXPECT_EQ(reader.nextLine(line), LineStatus::Error);
+      EXPECT_EQ(reader.errorNumber(), EIO);
+      EXPECT_EQ(reader.nextLine(line), LineStatus::Error);
+      EXPECT_EQ(readAll(reader), (std::vector<std::string>{"thr|ee", "four"})) << blockSize;
+    }
+    // Abandoned: the bytes since the last terminator are dropped, nothing more comes.
+    {
+      auto source = std::make_unique<ScriptedSource>(bytes);
+      source->failAt(failOffset, EIO);
+      CrlfLineReader reader(std::move(source), blockSize);
+      std::string_view line;
+      ASSERT_EQ(reader.nextLine(line), LineStatus::Line);
+      ASSERT_EQ(reader.nextLine(line), LineStatus::Line);
+      ASSERT_EQ(reader.nextLine(line), LineStatus::Error);
+      reader.abandon();
+      EXPECT_TRUE(readAll(reader).empty()) << blockSize;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kalvoro

@@ -1,0 +1,175 @@
+#include "intake/intake.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "console/run_exit.h"
+#include "intake/test_sources.h"
+#include "support/fake_console.h"
+#include "support/temp_dir.h"
+
+namespace kalvoro {
+namespace {
+
+using testing::FakeConsole;
+using testing::ScriptedSource;
+using testing::TempDir;
+
+std::string repeatLines(size_t count, bool lastHasCrLf = true) {
+  std::string bytes;
+  for (size_t i = 1; i <= count; ++i) bytes += "L" + std::to_string(i) + "\r\n";
+  if (!lastHasCrLf && count > 0) bytes.resize(bytes.size() - 2);
+  return bytes;
+}
+
+TEST(IntakeTest, ProgressLineEveryHundredThousandLines) {
+  struct Case {
+    size_t lines;
+    bool lastHasCrLf;
+    uint64_t delivered;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {0, true, 0, ""},
+      {99999, true, 99999, ""},
+      {100000, true, 100000, "\r\nProcessing lines:  100000"},
+      {100000, false, 99999, ""},
+      {250000, true, 250000, "\r\nProcessing lines:  100000\r\nProcessing lines:  200000"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    dir.write("games.pgn", repeatLines(c.lines, c.lastHasCrLf));
+    FakeConsole fake;
+    uint64_t seen = 0;
+    bool lineInOrder = true;
+    std::string shownAtLine100000;
+    uint64_t count = runIntake(dir.file("games.pgn"), [&](std::string_view line) {
+      ++seen;
+      lineInOrder = lineInOrder && line == "L" + std::to_string(seen);
+      if (seen == 100000) shownAtLine100000 = fake.shown();
+    });
+    EXPECT_EQ(count, c.delivered) << c.lines;
+    EXPECT_EQ(seen, c.delivered) << c.lines;
+    EXPECT_TRUE(lineInOrder) << c.lines;
+    EXPECT_EQ(fake.shown(), c.shown) << c.lines;
+    if (c.delivered >= 100000) {
+      EXPECT_EQ(shownAtLine100000, "\r\nProcessing lines:  100000");
+    }
+  }
+}
+
+// A name that passes the file test but cannot be opened: a file nobody may
+// read, or (as root, who may read anything) a wildcard name whose literal
+// name does not exist.
+std::pair<std::string, int> unopenableName(const TempDir& dir) {
+  if (geteuid() != 0) {
+    dir.write("locked.pgn", "[White \"A\"]\r\n");
+    chmod(dir.file("locked.pgn").c_str(), 0);
+    return {dir.file("locked.pgn"), 5};
+  }
+  dir.write("real.pgn", "[White \"A\"]\r\n");
+  return {dir.file("*.pgn"), 2};
+}
+
+TEST(IntakeTest, OpenFailureAnswered) {
+  TempDir dir;
+  auto [name, osCode] = unopenableName(dir);
+  const std::string prompt = "Error BASE/2010  Open error: " + name + "\r\n(DOS Error " +
+                             std::to_string(osCode) + ") (Quit, Retry, Default) ";
+  struct Case {
+    std::string keys;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"d", prompt + "d"},
+      {"rD", prompt + "r" + prompt + "D"},
+  };
+  for (const Case& c : cases) {
+    FakeConsole fake;
+    fake.keys() = c.keys;
+    int lines = 0;
+    EXPECT_EQ(runIntake(name, [&](std::string_view) { ++lines; }), 0u) << c.keys;
+    EXPECT_EQ(lines, 0);
+    EXPECT_EQ(fake.shown(), c.shown) << c.keys;
+  }
+
+  FakeConsole fake;
+  fake.keys() = "q";
+  try {
+    runIntake(name, [](std::string_view) {});
+    ADD_FAILURE() << "Quit did not end the run";
+  } catch (const RunExit& exit) {
+    EXPECT_EQ(exit.status, 1);
+  }
+  const std::string message = "\r\nError BASE/2010  Open error: " + name + " (DOS Error " +
+                              std::to_string(osCode) + ")\r\nCalled from runIntake(";
+  EXPECT_EQ(fake.errors().substr(0, message.size()), message);
+}
+
+TEST(IntakeTest, RetriedOpenReadsTheFile) {
+  FakeConsole fake;
+  fake.keys() = "r";
+  int opens = 0;
+  std::vector<std::string> lines;
+  auto opener = [&](const std::string&) -> OpenResult {
+    if (++opens == 1) return {nullptr, EBUSY};
+    return {std::make_unique<ScriptedSource>("a\r\nb\r\n"), 0};
+  };
+  EXPECT_EQ(runIntake("games.pgn", [&](std::string_view l) { lines.emplace_back(l); }, opener), 2u);
+  EXPECT_EQ(lines, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(fake.shown(),
+            "Error BASE/2010  Open error: games.pgn\r\n(DOS Error 32) (Quit, Retry, Default) r");
+}
+
+TEST(IntakeTest, ReadFailureAnswered) {
+  const std::string bytes = "one\r\ntwo\r\nthr|ee\r\nfour\r\n";
+  const std::string prompt = "Error BASE/2011  Read error: games.pgn\r\n(DOS Error 31) (Quit, Retry, Default) ";
+  struct Case {
+    std::string keys;
+    int failures;
+    std::vector<std::string> lines;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"d", 1, {"one", "two"}, prompt + "d"},
+      {"rd", 2, {"one", "two"}, prompt + "r" + prompt + "d"},
+      {"r", 1, {"one", "two", "thr|ee", "four"}, prompt + "r"},
+  };
+  for (const Case& c : cases) {
+    FakeConsole fake;
+    fake.keys() = c.keys;
+    auto opener = [&](const std::string&) -> OpenResult {
+      auto source = std::make_unique<ScriptedSource>(bytes);
+      source->failAt(bytes.find('|'), EIO, c.failures);
+      return {std::move(source), 0};
+    };
+    std::vector<std::string> lines;
+    uint64_t count = runIntake("games.pgn", [&](std::string_view l) { lines.emplace_back(l); }, opener);
+    EXPECT_EQ(count, c.lines.size()) << c.keys;
+    EXPECT_EQ(lines, c.lines) << c.keys;
+    EXPECT_EQ(fake.shown(), c.shown) << c.keys;
+  }
+
+  FakeConsole fake;
+  fake.keys() = "q";
+  auto opener = [&](const std::string&) -> OpenResult {
+    auto source = std::make_unique<ScriptedSource>(bytes);
+    source->failAt(bytes.find('|'), EIO);
+    return {std::move(source), 0};
+  };
+  try {
+    runIntake("games.pgn", [](std::string_view) {}, opener);
+    ADD_FAILURE() << "Quit did not end the run";
+  } catch (const RunExit& exit) {
+    EXPECT_EQ(exit.status, 1);
+  }
+  const std::string message =
+      "\r\nError BASE/2011  Read error: games.pgn (DOS Error 31)\r\nCalled from runIntake(";
+  EXPECT_EQ(fake.errors().substr(0, message.size()), message);
+}
+
+}  // namespace
+}  // namespace kalvoro
