@@ -3,7 +3,9 @@
 // reports; in no-terminal mode every byte is one key except ESC followed by
 // "c" or "C", which is Alt+C. A sequence that is still incomplete stays
 // pending until more bytes come or the caller, after a short wait, calls
-// flushPending (a lone Esc is told from a sequence that way).
+// flushPending (a lone Esc is told from a sequence that way). Garbage and
+// sequences that never end are dropped as Other keys; the bytes held back are
+// bounded.
 #pragma once
 
 #include <deque>
@@ -26,6 +28,8 @@ class KeyDecoder {
   void flushPending(std::deque<Key>& keys);
 
  private:
+  void step(unsigned char byte, std::deque<Key>& keys);
+
   bool terminalMode_;
   std::string pending_;
 };

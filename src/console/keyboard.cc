@@ -1,21 +1,115 @@
-// Placeholder: replaced by the full keyboard.
 #include "console/keyboard.h"
+
+#include <algorithm>
+#include <csignal>
 
 namespace kalvoro {
 
+namespace {
+
+// How long the rest of an escape sequence may take to follow its ESC.
+constexpr auto kEscWait = std::chrono::milliseconds(50);
+// At most this many keys wait for a prompt; further ones are dropped (Alt+C
+// never is), so input piped in without end cannot fill the memory.
+constexpr size_t kMaxQueued = 4096;
+
+}  // namespace
+
 Keyboard::Keyboard(Terminal& terminal) : terminal_(terminal), decoder_(terminal.hasGrid()) {}
 
-KeyboardResult Keyboard::poll() { return {}; }
+void Keyboard::absorb(const std::string& bytes) {
+  decoder_.feed(bytes, incoming_);
+  for (const Key& key : incoming_) {
+    if (key.kind == KeyKind::AltC) {
+      ++altCQueued_;
+      queue_.push_back(key);
+    } else if (queue_.size() < kMaxQueued) {
+      queue_.push_back(key);
+    }
+  }
+  incoming_.clear();
+}
+
+bool Keyboard::flushStaleEsc(Clock::time_point now) {
+  if (!decoder_.hasPending() || now - lastInput_ < kEscWait) return false;
+  decoder_.flushPending(incoming_);
+  absorb({});
+  return true;
+}
+
+KeyboardResult Keyboard::signalResult(int signal) const {
+  if (signal == SIGQUIT) return {KeyboardEvent::Cancel, {}, 0};
+  return {KeyboardEvent::Terminate, {}, signal};
+}
+
+KeyboardResult Keyboard::poll() {
+  if (!ended_) {
+    buffer_.clear();
+    switch (terminal_.readKeyboard(buffer_, 0)) {
+      case ReadStatus::Data:
+        lastInput_ = Clock::now();
+        absorb(buffer_);
+        break;
+      case ReadStatus::End:
+        ended_ = true;
+        decoder_.flushPending(incoming_);
+        absorb({});
+        break;
+      case ReadStatus::Nothing:
+        if (decoder_.hasPending()) flushStaleEsc(Clock::now());
+        break;
+    }
+  }
+  if (int signal = terminal_.takeSignal()) return signalResult(signal);
+  if (altCQueued_ > 0) {
+    queue_.erase(std::find_if(queue_.begin(), queue_.end(),
+                              [](const Key& k) { return k.kind == KeyKind::AltC; }));
+    --altCQueued_;
+    return {KeyboardEvent::Cancel, {}, 0};
+  }
+  return {};
+}
 
 KeyboardResult Keyboard::waitKey() {
-  while (queue_.empty()) {
-    std::string bytes;
-    if (terminal_.readKeyboard(bytes, -1) == ReadStatus::End) return {KeyboardEvent::End, {}, 0};
-    decoder_.feed(bytes, queue_);
+  for (;;) {
+    if (int signal = terminal_.takeSignal()) return signalResult(signal);
+    if (!queue_.empty()) {
+      Key key = queue_.front();
+      queue_.pop_front();
+      if (key.kind == KeyKind::AltC) {
+        --altCQueued_;
+        return {KeyboardEvent::Cancel, {}, 0};
+      }
+      return {KeyboardEvent::Key, key, 0};
+    }
+    if (ended_) {
+      if (decoder_.hasPending()) {
+        decoder_.flushPending(incoming_);
+        absorb({});
+        continue;
+      }
+      return {KeyboardEvent::End, {}, 0};
+    }
+    int timeoutMs = -1;
+    if (decoder_.hasPending()) {
+      Clock::time_point now = Clock::now();
+      if (flushStaleEsc(now)) continue;
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(lastInput_ + kEscWait - now);
+      timeoutMs = int(std::max<std::chrono::milliseconds::rep>(left.count(), 1));
+    }
+    buffer_.clear();
+    switch (terminal_.readKeyboard(buffer_, timeoutMs)) {
+      case ReadStatus::Data:
+        lastInput_ = Clock::now();
+        absorb(buffer_);
+        break;
+      case ReadStatus::End:
+        ended_ = true;
+        break;
+      case ReadStatus::Nothing:
+        break;
+    }
   }
-  KeyboardResult r{KeyboardEvent::Key, queue_.front(), 0};
-  queue_.pop_front();
-  return r;
 }
 
 }  // namespace kalvoro

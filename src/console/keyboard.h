@@ -2,10 +2,13 @@
 // between steps of the work: it takes what has arrived without waiting,
 // reports a cancel key or a pending signal, and queues every other key in
 // order, so that a failure prompt shown later reads them first. waitKey()
-// serves the prompt.
+// serves the prompt. A lone Esc is told from the start of an escape sequence
+// by a short wait for the rest of it.
 #pragma once
 
+#include <chrono>
 #include <deque>
+#include <string>
 
 #include "console/key.h"
 #include "console/key_decoder.h"
@@ -33,14 +36,28 @@ class Keyboard {
 
   // Takes what has arrived without waiting. Returns Cancel, Terminate or None.
   KeyboardResult poll();
-  // The next key (queued keys first), waiting as long as needed.
+  // The next key (queued keys first), waiting as long as needed. Alt+C among
+  // the keys, the quit key and termination signals end the wait as Cancel or
+  // Terminate; End once the keyboard has ended and every key is served.
   KeyboardResult waitKey();
 
  private:
+  using Clock = std::chrono::steady_clock;
+
+  // Decodes bytes that arrived and queues the keys.
+  void absorb(const std::string& bytes);
+  // Decodes a held-back Esc once it has waited long enough for the rest.
+  bool flushStaleEsc(Clock::time_point now);
+  KeyboardResult signalResult(int signal) const;
+
   Terminal& terminal_;
   KeyDecoder decoder_;
   std::deque<Key> queue_;
+  std::deque<Key> incoming_;
+  int altCQueued_ = 0;  // Alt+C keys in queue_
+  Clock::time_point lastInput_{};
   bool ended_ = false;
+  std::string buffer_;
 };
 
 }  // namespace kalvoro

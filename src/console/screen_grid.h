@@ -12,12 +12,14 @@ namespace kalvoro {
 
 class ScreenGrid {
  public:
+  // A grid of at least one row and one column, all blank, cursor at 0, 0.
   ScreenGrid(int rows, int cols);
 
   int rows() const { return rows_; }
   int cols() const { return cols_; }
   int cursorRow() const { return cursorRow_; }
   int cursorCol() const { return cursorCol_; }
+  // Moves the cursor, clamped to the grid.
   void setCursor(int row, int col);
 
   // The byte shown in a cell (a blank when never written).

@@ -1,17 +1,102 @@
-// Placeholder: replaced by the full renderer.
 #include "console/terminal_screen.h"
+
+#include <cstring>
+
+#include "console/cp437.h"
 
 namespace kalvoro {
 
+namespace {
+
+// Buffered output beyond this goes to the device at once, so a long listing
+// never piles up in memory between two flushes.
+constexpr size_t kFlushSize = 1 << 16;
+
+// Light grey on black, home, erase the screen and the scroll-back.
+constexpr std::string_view kClearSequence = "\x1b[0;37;40m\x1b[H\x1b[2J\x1b[3J";
+
+}  // namespace
+
 TerminalScreen::TerminalScreen(Terminal& terminal)
-    : terminal_(terminal), grid_(terminal.rows(), terminal.cols()), utf8_(terminal.utf8()) {}
-void TerminalScreen::write(std::string_view bytes) { out_.append(bytes); }
-void TerminalScreen::clear() {}
+    : terminal_(terminal), grid_(terminal.rows(), terminal.cols()), utf8_(terminal.utf8()) {
+  for (int b = 0; b < 256; ++b) {
+    Glyph& g = glyphs_[b];
+    if (utf8_) {
+      std::string_view text = cp437Glyph(static_cast<unsigned char>(b));
+      std::memcpy(g.bytes, text.data(), text.size());
+      g.size = static_cast<unsigned char>(text.size());
+    } else {
+      g.bytes[0] = (b >= 32 && b < 127) ? static_cast<char>(b) : '?';
+      g.size = 1;
+    }
+  }
+}
+
+void TerminalScreen::write(std::string_view bytes) {
+  const int lastCol = grid_.cols() - 1;
+  for (char c : bytes) {
+    unsigned char b = static_cast<unsigned char>(c);
+    switch (b) {
+      case 7:
+        out_ += '\a';
+        break;
+      case 8:
+        backspace();
+        break;
+      case 10:
+        out_ += "\r\n";
+        grid_.put(b);
+        break;
+      case 13:
+        out_ += '\r';
+        grid_.put(b);
+        break;
+      default: {
+        const Glyph& g = glyphs_[b];
+        out_.append(g.bytes, g.size);
+        bool wraps = grid_.cursorCol() == lastCol;
+        grid_.put(b);
+        if (wraps) out_ += "\r\n";
+        break;
+      }
+    }
+  }
+  if (out_.size() >= kFlushSize) flush();
+}
+
+// The cursor is never left in a pending wrap (a wrap is an explicit CR LF),
+// so "\b \b" blanks the cell to the left and steps back onto it. From column
+// 0 the cursor goes up a row to the last column, where the cell is erased in
+// place so that no wrap is triggered.
+void TerminalScreen::backspace() {
+  int row = grid_.cursorRow();
+  int col = grid_.cursorCol();
+  if (col > 0) {
+    out_ += "\b \b";
+  } else if (row > 0) {
+    out_ += "\x1b[A\x1b[";
+    out_ += std::to_string(grid_.cols());
+    out_ += "G\x1b[X";
+  }
+  grid_.put(8);
+}
+
+void TerminalScreen::clear() {
+  grid_.clear();
+  out_ += kClearSequence;
+}
+
 void TerminalScreen::flush() {
+  if (out_.empty()) return;
   terminal_.writeDevice(out_);
   out_.clear();
 }
+
 void TerminalScreen::sendRaw(std::string_view bytes) { out_.append(bytes); }
-std::string TerminalScreen::glyph(unsigned char byte) const { return std::string(1, char(byte)); }
+
+std::string TerminalScreen::glyph(unsigned char byte) const {
+  const Glyph& g = glyphs_[byte];
+  return std::string(g.bytes, g.size);
+}
 
 }  // namespace kalvoro

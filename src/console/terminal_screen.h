@@ -1,10 +1,16 @@
 // TerminalScreen: the console as a terminal with a grid. It keeps the
-// ScreenGrid and renders every byte the way the grid rules say it should look:
-// code page 437 glyphs in UTF-8 (or "?" for control bytes on a terminal that is
-// not UTF-8), explicit wraps, BS that blanks, scrolling. Output is gathered in
-// a buffer and goes to the device on flush().
+// ScreenGrid and renders every byte the way the grid rules say it should look,
+// so the terminal shows what the grid holds: code page 437 glyphs in UTF-8 on
+// a UTF-8 terminal; on any other terminal printable ASCII as it is and every
+// other byte (controls, 127, bytes from 128 up) as "?". No byte written here
+// ever acts on the terminal as a control: the wrap after the last column is
+// an explicit CR LF (so the terminal's deferred wrap never matters), LF goes
+// out as CR LF, BS as an explicit move and blank (back to the row above from
+// column 0), BEL as the bell. Output is gathered in a buffer and goes to the
+// device on flush() (or when the buffer grows large).
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -35,9 +41,17 @@ class TerminalScreen {
   Terminal& terminal() { return terminal_; }
 
  private:
+  struct Glyph {
+    char bytes[4];
+    unsigned char size;
+  };
+
+  void backspace();
+
   Terminal& terminal_;
   ScreenGrid grid_;
   bool utf8_;
+  std::array<Glyph, 256> glyphs_;
   std::string out_;
 };
 
