@@ -1,7 +1,6 @@
 #include "console/prompt_box.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "console/console.h"
 #include "console/failure_prompt.h"
@@ -202,8 +201,7 @@ struct PromptEnd {
 PromptEnd waitForChoice(Console& console, TerminalScreen& screen, const BoxLayout& b,
                         const std::vector<std::string>& choices) {
   const size_t count = choices.size();
-  size_t current = 0;
-  drawChoices(screen, b, current);
+  size_t current = 0;  // drawn highlighted by boxPrompt
   for (;;) {
     screen.flush();
     KeyboardResult r = console.keyboard().waitKey();
@@ -269,6 +267,7 @@ int boxPrompt(Console& console, std::string_view message, const std::vector<std:
     SavedScreen saved(console, *screen, layout);
     screen->sendRaw(kHideCursor);
     drawBox(*screen, layout);
+    drawChoices(*screen, layout, 0);
     screen->flush();
     console.terminal().setMouseReporting(true);
     end = waitForChoice(console, *screen, layout, choices);

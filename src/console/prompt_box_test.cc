@@ -9,6 +9,7 @@
 #include "console/fake_terminal.h"
 #include "console/run_exit.h"
 #include "support/fake_console.h"
+#include "support/screen_image.h"
 
 namespace kalvoro {
 namespace {
@@ -91,6 +92,30 @@ TEST(LayoutBox, Geometry) {
   }
 }
 
+TEST(LayoutBox, StaysInsideEveryGridLargerThanFourByFour) {
+  const std::string longWord(200, 'x');
+  for (const std::string& message : {kWhiteElo, kReadOnly, longWord, std::string("a;b;c;d;e;f")}) {
+    for (int rows = 5; rows <= 30; ++rows) {
+      for (int cols = 5; cols <= 100; ++cols) {
+        SCOPED_TRACE(message + " at " + std::to_string(rows) + " x " + std::to_string(cols));
+        BoxLayout b = layoutBox(message, kAllThree, rows, cols);
+        ASSERT_GE(b.top, 0);
+        ASSERT_GE(b.left, 0);
+        ASSERT_LE(b.bottom, rows - 1);
+        ASSERT_LE(b.right, cols - 1);
+        ASSERT_FALSE(b.drawnLines.empty());
+        for (const BoxText& line : b.drawnLines) {
+          ASSERT_GT(line.row, b.top);
+          ASSERT_LT(line.row, b.bottom - 1);
+          ASSERT_GT(line.col, b.left);
+          ASSERT_LT(line.col + int(line.text.size()), b.right);
+        }
+        ASSERT_GT(b.choices[0].col, b.left);
+      }
+    }
+  }
+}
+
 TEST(LayoutBox, ChoiceAtCoversOnlyTheText) {
   BoxLayout b = layoutBox(kWhiteElo, kQuitDefault, 25, 80);
   EXPECT_EQ(choiceAt(b, 13, 31), -1);  // Quit's leading blank
@@ -144,24 +169,52 @@ TEST(BoxPrompt, KeysPickChoices) {
 
 TEST(BoxPrompt, DrawsTheBoxAndPutsTheScreenBack) {
   testing::FakeConsole fc(25, 80);
-  fc.keys() = "\r";
-  writeMore({"before"});
-  fc.shown();
-  FakeTerminal& fake = fc.terminal();
-  fake.device.clear();
-  ASSERT_EQ(boxPrompt(console(), kWhiteElo, kQuitDefault), 0);
-  const std::string& out = fake.device;
-  TerminalScreen& screen = *console().channel().screen();
-  // Top-left corner at row 10, column 13; message at row 11, column 17;
-  // Quit highlighted at first, its blank at column 31.
-  EXPECT_NE(out.find("\x1b[11;14H\x1b[0;1;37;41m" + screen.glyph(218)), std::string::npos);
-  EXPECT_NE(out.find("\x1b[12;18H\x1b[0;1;37;41mE"), std::string::npos);
-  EXPECT_NE(out.find("\x1b[14;32H\x1b[0;1;37;44m Quit "), std::string::npos);
-  // Afterwards the cells come back in the plain colour and the cursor returns
-  // to where "before" left it.
-  EXPECT_NE(out.find("\x1b[11;14H\x1b[0;37;40m"), std::string::npos);
-  EXPECT_NE(out.find("\x1b[1;7H\x1b[?25h"), std::string::npos);
-  expectLeftClean(fake);
+  fc.keys() = "\t\r";
+  clearScreen();
+  for (int i = 0; i < 30; ++i) {
+    std::string letters(30, char('a' + i % 26));
+    writeLine({"row", std::to_string(i), letters + "\x82" + letters});
+  }
+  const std::string& bytes = fc.shown();
+  const size_t promptStart = bytes.size();
+  ASSERT_EQ(boxPrompt(console(), kWhiteElo, kQuitDefault), 1);
+  // The cells are put back in light grey on black once the prompt ends.
+  const size_t restoreStart = bytes.find("\x1b[0;37;40m", promptStart);
+  ASSERT_NE(restoreStart, std::string::npos);
+
+  testing::ScreenImage before(25, 80), during(25, 80), after(25, 80);
+  before.feed(std::string_view(bytes).substr(0, promptStart));
+  during.feed(std::string_view(bytes).substr(0, restoreStart));
+  after.feed(bytes);
+  auto cell = [](const testing::ScreenImage& screen, int row, int col) {
+    // The row's UTF-8 text, split into one character per cell.
+    std::vector<std::string> cells;
+    for (unsigned char c : screen.row(row)) {
+      if ((c & 0xC0) == 0x80 && !cells.empty()) {
+        cells.back() += char(c);
+      } else {
+        cells.emplace_back(1, char(c));
+      }
+    }
+    return cells.at(size_t(col));
+  };
+  EXPECT_EQ(cell(during, 10, 13), "┌");
+  EXPECT_EQ(cell(during, 10, 65), "┐");
+  EXPECT_EQ(cell(during, 14, 13), "└");
+  EXPECT_EQ(cell(during, 14, 65), "┘");
+  EXPECT_EQ(cell(during, 12, 40), " ");
+  EXPECT_EQ(cell(during, 11, 16), " ");
+  EXPECT_EQ(cell(during, 11, 17), "E");
+  EXPECT_EQ(cell(during, 13, 32), "Q");
+  EXPECT_EQ(cell(during, 13, 40), "D");
+  EXPECT_EQ(cell(during, 10, 12), cell(before, 10, 12));
+  EXPECT_EQ(cell(during, 10, 66), cell(before, 10, 66));
+  EXPECT_FALSE(during.cursorVisible());
+
+  EXPECT_EQ(after.text(), before.text());
+  EXPECT_EQ(after.cursorRow(), before.cursorRow());
+  EXPECT_EQ(after.cursorCol(), before.cursorCol());
+  expectLeftClean(fc.terminal());
 }
 
 TEST(BoxPrompt, CancelAndSignalEndTheRunWithTheScreenRestored) {
