@@ -1,48 +1,104 @@
 #include "intake/crlf_line_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kalvoro {
 
+namespace {
+
+// LF bytes are found 64 at a time with vector compares, and the positions of
+// a chunk of the buffer are written to a small array in one tight loop with
+// few branches; nextLine then takes them one by one. The buffer keeps a
+// window's worth of bytes beyond the data so that a window may always be
+// loaded whole; bits past the data are masked off.
+constexpr size_t kWindow = 64;
+constexpr size_t kChunk = 4096;  // bytes indexed at a time (a multiple of kWindow)
+
+// Bit i is set when p[i] is LF.
+inline uint64_t lfMask(const char* p) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  auto bits = [&](int i) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    return uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)))) << (16 * i);
+  };
+  return bits(0) | bits(1) | bits(2) | bits(3);
+#else
+  uint64_t mask = 0;
+  for (size_t i = 0; i < kWindow; ++i) mask |= uint64_t(p[i] == '\n') << i;
+  return mask;
+#endif
+}
+
+// The number of bits set, without a library call where the target has no
+// population-count instruction.
+inline size_t bitCount(uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555u);
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+  return size_t((x * 0x0101010101010101u) >> 56);
+}
+
+// Writes the offsets (from p) of the LF bytes among the first `size` bytes
+// at p, which are at most kChunk, and returns their count. `out` has room for
+// kChunk + 4 offsets: up to four are written for each window whatever its
+// count, so that the usual window (a line or two) takes no branch.
+size_t indexLfs(const char* p, size_t size, uint16_t* out) {
+  size_t count = 0;
+  for (size_t w = 0; w < size; w += kWindow) {
+    uint64_t mask = lfMask(p + w);
+    if (size - w < kWindow) mask &= (uint64_t(1) << (size - w)) - 1;
+    size_t bits = bitCount(mask);
+    for (size_t i = 0; i < 4; ++i) {
+      out[count + i] = uint16_t(w + size_t(std::countr_zero(mask)));
+      mask &= mask - 1;
+    }
+    for (size_t i = 4; i < bits; ++i) {
+      out[count + i] = uint16_t(w + size_t(std::countr_zero(mask)));
+      mask &= mask - 1;
+    }
+    count += bits;
+  }
+  return count;
+}
+
+}  // namespace
+
 CrlfLineReader::CrlfLineReader(std::unique_ptr<ByteSource> source, size_t blockSize)
-    : source_(std::move(source)), blockSize_(std::max<size_t>(blockSize, 1)) {
+    : source_(std::move(source)), blockSize_(std::max<size_t>(blockSize, 1)), lfs_(kChunk + 4) {
   if (!source_) eof_ = true;
 }
 
-LineStatus CrlfLineReader::nextLine(std::string_view& line) {
+LineStatus CrlfLineReader::findMore() {
   for (;;) {
-    // Look for the next LF whose byte before, within the pending bytes, is CR.
-    // An LF at the start of the pending bytes follows the previous terminator
-    // (or starts the file) and ends nothing.
-    const char* data = buffer_.data();
-    while (scan_ < end_) {
-      const void* hit = std::memchr(data + scan_, '\n', end_ - scan_);
-      if (!hit) {
-        scan_ = end_;
-        break;
-      }
-      size_t lf = static_cast<size_t>(static_cast<const char*>(hit) - data);
-      scan_ = lf + 1;
-      if (lf > begin_ && data[lf - 1] == '\r') {
-        line = std::string_view(data + begin_, lf - 1 - begin_);
-        begin_ = scan_;
-        return LineStatus::Line;
-      }
+    if (scan_ < end_) {
+      size_t size = std::min(kChunk, end_ - scan_);
+      lfCount_ = indexLfs(buffer_.data() + scan_, size, lfs_.data());
+      nextLf_ = 0;
+      chunkBase_ = scan_;
+      scan_ += size;
+      if (lfCount_ > 0) return LineStatus::Line;
+      continue;
     }
     if (eof_) return LineStatus::End;  // bytes after the last CR LF are dropped
 
     // Make room for one more block: move the unfinished line to the front,
-    // then grow when it still leaves less than a block free. The scan goes on
-    // where it stopped; the CR before the first new byte is kept.
+    // then grow when that still leaves less than a block free. Indexing goes
+    // on at the first new byte; the CR before it stays in the buffer.
     if (begin_ > 0) {
       std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
       end_ -= begin_;
       scan_ -= begin_;
       begin_ = 0;
     }
-    if (buffer_.size() - end_ < blockSize_) {
-      buffer_.resize(std::max(end_ + blockSize_, buffer_.size() * 2));
+    if (buffer_.size() < end_ + blockSize_ + kWindow) {
+      buffer_.resize(std::max(end_ + blockSize_ + kWindow, buffer_.size() * 2));
     }
     long n = source_->read(buffer_.data() + end_, blockSize_);
     if (n < 0) {
@@ -61,6 +117,7 @@ LineStatus CrlfLineReader::nextLine(std::string_view& line) {
 void CrlfLineReader::abandon() {
   eof_ = true;
   begin_ = end_ = scan_ = 0;
+  nextLf_ = lfCount_ = 0;
 }
 
 }  // namespace kalvoro

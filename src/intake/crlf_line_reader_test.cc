@@ -30,6 +30,12 @@ TEST(CrlfLineReaderTest, LinesAreExactlyThoseEndedByCrLf) {
   };
   const std::string longLine(10000, 'x');
   const std::string crAtBlockEnd(4095, 'y');  // its CR is byte 4096, its LF byte 4097
+  std::string shortLines;  // many line ends close together
+  std::vector<std::string> shortLinesRead;
+  for (int i = 0; i < 3000; ++i) {
+    shortLines += std::string(size_t(i % 3), 'a') + (i % 7 == 0 ? "\n" : "") + "\r\n";
+    shortLinesRead.push_back(std::string(size_t(i % 3), 'a') + (i % 7 == 0 ? "\n" : ""));
+  }
   const Case cases[] = {
       {"empty file", "", {}},
       {"ends with CR LF", "a\r\nb\r\n", {"a", "b"}},
@@ -45,6 +51,7 @@ TEST(CrlfLineReaderTest, LinesAreExactlyThoseEndedByCrLf) {
       {"NUL and byte 26", "a\0b\r\n\x1a\0\r\nc"s, {"a\0b"s, "\x1a\0"s}},
       {"10000-byte line", longLine + "\r\nz\r\n", {longLine, "z"}},
       {"CR last of a block", crAtBlockEnd + "\r\nz\r\n", {crAtBlockEnd, "z"}},
+      {"many short lines", shortLines, shortLinesRead},
       {"no CR LF at all", "[White \"A\"]\n" + longLine, {}},
   };
   struct Reading {

@@ -49,28 +49,36 @@ uint64_t runIntake(const std::string& path, const LineAction& action, const Sour
 
   CrlfLineReader reader(std::move(source));
   std::optional<RunFailure> readFailed;
+  uint64_t failedAtLine = 0;
   uint64_t count = 0;
   uint64_t nextProgress = kProgressEvery;
   std::string_view line;
   for (;;) {
-    LineStatus status = reader.nextLine(line);
-    if (status == LineStatus::Line) {
-      readFailed.reset();  // a later read error is a new failure
-      if (++count == nextProgress) {
-        nextProgress += kProgressEvery;
-        writeLine({"Processing lines: ", std::to_string(count)});
-        KALVORO_AT();
-        pollKeyboard();
-      }
-      KALVORO_AT(); action(line);
+    // Lines go straight to the action until a progress line is due; the
+    // call chain is marked once for the whole run of them.
+    LineStatus status;
+    KALVORO_AT();
+    while ((status = reader.nextLine(line)) == LineStatus::Line) {
+      if (++count == nextProgress) break;
+      action(line);
+    }
+    if (status == LineStatus::Line) {  // its progress line comes first
+      nextProgress += kProgressEvery;
+      writeLine({"Processing lines: ", std::to_string(count)});
+      KALVORO_AT();
+      pollKeyboard();
+      KALVORO_AT();
+      action(line);
       continue;
     }
     if (status == LineStatus::End) break;
 
-    // A read error: Retry reads again, Default ends the intake here.
+    // A read error: Retry reads again, Default ends the intake here. Errors
+    // with no line delivered between them are tries of one failure.
     int osCode = osErrorCode(reader.errorNumber(), FileOp::Other);
-    if (!readFailed) readFailed = readFailure(path, osCode);
+    if (!readFailed || count != failedAtLine) readFailed = readFailure(path, osCode);
     readFailed->osCode = osCode;
+    failedAtLine = count;
     KALVORO_AT();
     if (raiseFailure(*readFailed).choice != FailureChoice::Retry) {
       reader.abandon();

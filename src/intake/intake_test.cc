@@ -61,6 +61,33 @@ TEST(IntakeTest, ProgressLineEveryHundredThousandLines) {
   }
 }
 
+TEST(IntakeTest, CancelKeyChecked) {
+  struct Case {
+    int readsBeforeKeys;  // keyboard reads that find nothing before Alt+C arrives
+    uint64_t linesSeen;
+  };
+  const Case cases[] = {
+      {0, 0},      // at the start, before the first line
+      {1, 99999},  // at the first progress line
+  };
+  TempDir dir;
+  dir.write("games.pgn", repeatLines(150000));
+  for (const Case& c : cases) {
+    FakeConsole fake;
+    fake.terminal().deliverAfterReads = c.readsBeforeKeys;
+    fake.keys() = "\x1b" "c";
+    uint64_t seen = 0;
+    try {
+      runIntake(dir.file("games.pgn"), [&](std::string_view) { ++seen; });
+      ADD_FAILURE() << "no cancel";
+    } catch (const RunExit& exit) {
+      EXPECT_EQ(exit.status, 0);
+    }
+    EXPECT_EQ(seen, c.linesSeen);
+    EXPECT_EQ(fake.errors().rfind("\r\nCancelled at: runIntake (", 0), 0u) << fake.errors();
+  }
+}
+
 // A name that passes the file test but cannot be opened: a file nobody may
 // read, or (as root, who may read anything) a wildcard name whose literal
 // name does not exist.

@@ -1,0 +1,216 @@
+#include "intake/tag_rules.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace kalvoro {
+
+namespace {
+
+enum class RuleKind { AppendText, PutText, PutNumber };
+
+struct TagRule {
+  std::string_view testText;     // looked for anywhere in the line
+  std::string_view openingText;  // the test text and a double quote
+  GameField field;
+  RuleKind kind;
+};
+
+// The five rules, in the order they are applied to a line.
+constexpr TagRule kRules[] = {
+    {"[White ", "[White \"", kWhite, RuleKind::AppendText},
+    {"[Black ", "[Black \"", kBlack, RuleKind::PutText},
+    {"[Result ", "[Result \"", kResult, RuleKind::PutText},
+    {"[WhiteElo ", "[WhiteElo \"", kWhiteElo, RuleKind::PutNumber},
+    {"[BlackElo ", "[BlackElo \"", kBlackElo, RuleKind::PutNumber},
+};
+
+constexpr std::string_view kClosingText = "\"]";
+
+// True when the bytes at p (with `left` bytes to the end of the line) begin
+// with `text`; for a text of the rule table the compiler makes no call.
+inline bool hasText(const char* p, size_t left, std::string_view text) {
+  return left >= text.size() && std::memcmp(p, text.data(), text.size()) == 0;
+}
+
+// The rule whose test text begins at this "[", as a bit (0 for none). The
+// byte after the "[" picks the one or two rules that may match.
+inline unsigned ruleAt(const char* p, size_t left) {
+  auto bitIf = [&](unsigned rule) { return hasText(p, left, kRules[rule].testText) ? 1u << rule : 0; };
+  if (left < 2) return 0;
+  switch (p[1]) {
+    case 'W':
+      return bitIf(0) | bitIf(3);  // White, WhiteElo
+    case 'B':
+      return bitIf(1) | bitIf(4);  // Black, BlackElo
+    case 'R':
+      return bitIf(2);  // Result
+    default:
+      return 0;
+  }
+}
+
+// The leftmost occurrence of a non-empty pattern in [p, end), or null.
+const char* findText(const char* p, const char* end, std::string_view pattern) {
+  while (static_cast<size_t>(end - p) >= pattern.size()) {
+    p = static_cast<const char*>(std::memchr(p, pattern[0], static_cast<size_t>(end - p) - pattern.size() + 1));
+    if (!p) return nullptr;
+    if (std::memcmp(p + 1, pattern.data() + 1, pattern.size() - 1) == 0) return p;
+    ++p;
+  }
+  return nullptr;
+}
+
+// Copies the `size` bytes at `text` to `out` without the occurrences of a
+// non-empty pattern, and returns the count copied. Occurrences are taken
+// left to right from the bytes as given: the search goes on after each
+// removed occurrence, so bytes that only meet across a removed occurrence
+// never form a new one. `out` may be `text`: kept bytes only move down.
+size_t removeInto(const char* text, size_t size, std::string_view pattern, char* out) {
+  const char* end = text + size;
+  size_t count = 0;
+  for (const char* from = text;;) {
+    const char* at = findText(from, end, pattern);
+    size_t keep = static_cast<size_t>((at ? at : end) - from);
+    std::memmove(out + count, from, keep);
+    count += keep;
+    if (!at) return count;
+    from = at + pattern.size();
+  }
+}
+
+// The value of a rule for the usual tag line: the line begins with the
+// rule's opening text, holds no other "[", and its only closing text ends
+// it. The value is then the bytes between, taken where they stand.
+bool plainValue(std::string_view line, const TagRule& rule, std::string_view& value) {
+  size_t open = rule.openingText.size();
+  if (line.size() < open + kClosingText.size() || !line.starts_with(rule.openingText) ||
+      !line.ends_with(kClosingText)) {
+    return false;
+  }
+  value = line.substr(open, line.size() - open - kClosingText.size());
+  return value.find('"') == std::string_view::npos;
+}
+
+void applyRule(RecordTable& games, const TagRule& rule, std::string_view value) {
+  switch (rule.kind) {
+    case RuleKind::AppendText:
+      games.append();
+      games.put(rule.field, value);
+      break;
+    case RuleKind::PutText:
+      games.put(rule.field, value);
+      break;
+    case RuleKind::PutNumber:
+      games.put(rule.field, numberFromText(value));
+      break;
+  }
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::unique_ptr<RecordTable> createGameTable() {
+  static constexpr FieldSpec kFields[] = {
+      {"White", FieldType::Character, 25},  {"Black", FieldType::Character, 25},
+      {"Result", FieldType::Character, 10}, {"WhiteElo", FieldType::Numeric, 5},
+      {"BlackElo", FieldType::Numeric, 5},
+  };
+  return std::make_unique<RecordTable>(std::vector<FieldSpec>(std::begin(kFields), std::end(kFields)));
+}
+
+void applyTagRules(RecordTable& games, std::string_view line) {
+  // Every test text begins with "[", so only the positions of "[" are
+  // examined; a line without one (move text, blank lines) costs one memchr.
+  if (line.empty()) return;
+  const char* data = line.data();
+  const char* end = data + line.size();
+  const char* p = static_cast<const char*>(std::memchr(data, '[', line.size()));
+  if (!p) return;
+  unsigned matched = 0;
+  bool oneBracket = true;
+  for (;;) {
+    matched |= ruleAt(p, static_cast<size_t>(end - p));
+    if (++p == end) break;
+    p = static_cast<const char*>(std::memchr(p, '[', static_cast<size_t>(end - p)));
+    if (!p) break;
+    oneBracket = false;
+  }
+  if (matched == 0) return;
+
+  std::unique_ptr<char[]> buffer;
+  for (unsigned i = 0; i < std::size(kRules); ++i) {
+    if (!(matched & (1u << i))) continue;
+    const TagRule& rule = kRules[i];
+    std::string_view value;
+    if (!oneBracket || !plainValue(line, rule, value)) {
+      // Anything else: the two removals, in a buffer of the line's size.
+      if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(line.size());
+      size_t size = removeInto(data, line.size(), rule.openingText, buffer.get());
+      size = removeInto(buffer.get(), size, kClosingText, buffer.get());
+      value = std::string_view(buffer.get(), size);
+    }
+    applyRule(games, rule, value);
+  }
+}
+
+std::string removeAll(std::string_view text, std::string_view pattern) {
+  if (pattern.empty()) return std::string(text);
+  std::string out(text.size(), '\0');
+  out.resize(removeInto(text.data(), text.size(), pattern, out.data()));
+  return out;
+}
+
+Number numberFromText(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+
+  // Digits with at most one decimal point. The value is kept exactly in 64
+  // bits while it fits.
+  const size_t start = i;
+  uint64_t value = 0;
+  bool fits = true;
+  bool point = false;
+  size_t digits = 0;
+  size_t decimals = 0;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (!isDigit(c)) break;
+    ++digits;
+    if (point) ++decimals;
+    unsigned d = static_cast<unsigned>(c - '0');
+    if (value > (std::numeric_limits<uint64_t>::max() - d) / 10) fits = false;
+    value = value * 10 + d;
+  }
+  if (digits == 0) return Number::ofInteger(0);
+
+  constexpr uint64_t kMaxMagnitude = uint64_t(std::numeric_limits<int64_t>::max());
+  if (!point && fits && value <= kMaxMagnitude) {
+    int64_t v = static_cast<int64_t>(value);
+    return Number::ofInteger(negative ? -v : v);
+  }
+  // A real: all the digits over 10 to the count of decimals, rounded once to
+  // the nearest double. "digits e-decimals" needs no locale's decimal point.
+  std::string form;
+  form.reserve(digits + 24);
+  for (size_t k = start; k < i; ++k) {
+    if (text[k] != '.') form += text[k];
+  }
+  form += "e-" + std::to_string(decimals);
+  double real = std::strtod(form.c_str(), nullptr);
+  return Number::ofReal(negative ? -real : real);
+}
+
+}  // namespace kalvoro

@@ -1,0 +1,212 @@
+#include "intake/tag_rules.h"
+
+#include <gtest/gtest.h>
+
+#include "console/run_exit.h"
+#include "support/fake_console.h"
+
+namespace kalvoro {
+namespace {
+
+using namespace std::string_literals;
+using testing::FakeConsole;
+
+struct Game {
+  std::string white, black, result;
+  int64_t whiteElo = 0, blackElo = 0;
+};
+
+std::string padded(const std::string& text, size_t width) {
+  return text + std::string(width - std::min(width, text.size()), ' ');
+}
+
+std::vector<Game> gamesOf(RecordTable& table) {
+  std::vector<Game> games;
+  for (table.goTop(); !table.atEnd(); table.skip()) {
+    games.push_back({std::string(table.getText(kWhite)), std::string(table.getText(kBlack)),
+                     std::string(table.getText(kResult)), table.getNumber(kWhiteElo),
+                     table.getNumber(kBlackElo)});
+  }
+  return games;
+}
+
+void expectGames(RecordTable& table, const std::vector<Game>& expected, const std::string& name) {
+  std::vector<Game> games = gamesOf(table);
+  ASSERT_EQ(games.size(), expected.size()) << name;
+  for (size_t i = 0; i < games.size(); ++i) {
+    EXPECT_EQ(games[i].white, padded(expected[i].white, 25)) << name << ", game " << i + 1;
+    EXPECT_EQ(games[i].black, padded(expected[i].black, 25)) << name << ", game " << i + 1;
+    EXPECT_EQ(games[i].result, padded(expected[i].result, 10)) << name << ", game " << i + 1;
+    EXPECT_EQ(games[i].whiteElo, expected[i].whiteElo) << name << ", game " << i + 1;
+    EXPECT_EQ(games[i].blackElo, expected[i].blackElo) << name << ", game " << i + 1;
+  }
+}
+
+TEST(TagRulesTest, GameTableFieldsMatchTheirIndices) {
+  auto table = createGameTable();
+  const std::pair<GameField, FieldSpec> fields[] = {
+      {kWhite, {"White", FieldType::Character, 25}},   {kBlack, {"Black", FieldType::Character, 25}},
+      {kResult, {"Result", FieldType::Character, 10}}, {kWhiteElo, {"WhiteElo", FieldType::Numeric, 5}},
+      {kBlackElo, {"BlackElo", FieldType::Numeric, 5}},
+  };
+  for (const auto& [index, expected] : fields) {
+    EXPECT_EQ(table->field(index).name, expected.name);
+    EXPECT_EQ(table->field(index).type, expected.type);
+    EXPECT_EQ(table->field(index).width, expected.width);
+  }
+  EXPECT_EQ(table->recordCount(), 0u);
+  EXPECT_TRUE(table->atEnd());
+}
+
+TEST(TagRulesTest, RulesOnLines) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::vector<Game> games;
+  };
+  const std::string name30 = "Abcdefghij Klmnopqrst Uvwxy";  // 27 bytes
+  const Case cases[] = {
+      {"White tag", {"[White \"Smith, Ann\"]"}, {{"Smith, Ann", "", ""}}},
+      {"remark after the tag", {"[White \"A\"] {remark}"}, {{"A {remark}", "", ""}}},
+      {"indented", {"  [White \"A\"]"}, {{"  A", "", ""}}},
+      {"blanks after the bracket", {"[White \"A\"]   "}, {{"A", "", ""}}},
+      {"White and Black on one line", {"[White \"A\"][Black \"B\"]"},
+       {{"A[Black \"B", "[White \"AB", ""}}},
+      {"tag in a comment", {"1. e4 {see [White \"X\"] here} e5"}, {{"1. e4 {see X here} e5", "", ""}}},
+      {"two blanks before the quote", {"[White  \"X\"]"}, {{"[White  \"X", "", ""}}},
+      {"blank before the bracket", {"[White \"X\" ]"}, {{"X\" ]", "", ""}}},
+      {"only the opening text", {"[White \""}, {{"", "", ""}}},
+      {"escaped quotes kept", {"[White \"Al \\\"Kid\\\" B\"]"}, {{"Al \\\"Kid\\\" B", "", ""}}},
+      {"closing text inside the value", {"[White \"A\"]B\"]"}, {{"AB", "", ""}}},
+      {"closing text formed by a removal", {"[White \"A\"\"]]"}, {{"A\"]", "", ""}}},
+      {"NUL in a value", {"[White \"A\0B\"]"s}, {{"A\0B"s, "", ""}}},
+      {"long name cut", {"[White \"" + name30 + "123\"]"}, {{name30.substr(0, 25), "", ""}}},
+      {"a game", {"[Event \"Open\"]", "[White \"W\"]", "[Black \"B\"]", "[Result \"1/2-1/2\"]",
+                  "[WhiteElo \"2700\"]", "[BlackElo \"-1234\"]", "", "1. e4 1/2-1/2"},
+       {{"W", "B", "1/2-1/2", 2700, -1234}}},
+      {"ratings of other forms",
+       {"[White \"A\"]", "[WhiteElo \"\"]", "[BlackElo \"?\"]", "[White \"B\"]", "[WhiteElo \"-\"]",
+        "[BlackElo \" 2700\"]", "[White \"C\"]", "[WhiteElo \"2700 remark\"]", "[BlackElo \"2700.5\"]",
+        "[White \"D\"]", "[WhiteElo \"2700.4\"]", "[BlackElo \"2,700\"]"},
+       {{"A", "", "", 0, 0}, {"B", "", "", 0, 2700}, {"C", "", "", 2700, 2701}, {"D", "", "", 2700, 2}}},
+      {"both ratings on one line", {"[White \"A\"]", "[WhiteElo \"2500\"] [BlackElo \"2400\"]"},
+       {{"A", "", "", 2500, 0}}},
+      {"other tags change nothing",
+       {"[White \"A\"]", "[whiteelo \"2500\"]", "[WhiteTitle \"GM\"]", "[white \"B\"]", "[Blacks \"C\"]"},
+       {{"A", "", ""}}},
+      {"Black before the first White", {"[Black \"B\"]", "[BlackElo \"123456\"]", "[White \"A\"]"},
+       {{"A", "", ""}}},
+      {"Black before its own White",
+       {"[White \"A\"]", "[Black \"B\"]", "[Black \"D\"]", "[White \"C\"]", "[Result \"1-0\"]"},
+       {{"A", "D", ""}, {"C", "", "1-0"}}},
+      {"game without White", {"[White \"A\"]", "[Black \"B\"]", "", "[Black \"E\"]", "[Result \"0-1\"]"},
+       {{"A", "E", "0-1"}}},
+      {"no tags", {"", "1. d4 d5", "[Event \"x\"]"}, {}},
+  };
+  for (const Case& c : cases) {
+    FakeConsole fake;  // no failure may be raised: no keys, so a prompt would quit
+    auto table = createGameTable();
+    for (const std::string& line : c.lines) applyTagRules(*table, line);
+    expectGames(*table, c.games, c.name);
+    EXPECT_EQ(fake.shown(), "") << c.name;
+  }
+}
+
+TEST(TagRulesTest, RatingTooWideRaisesDataWidthFailure) {
+  struct Case {
+    std::string line;
+    std::string shown;
+    Game game;
+  };
+  const std::string white = "Error DBFNTX/1021  Data width error: WHITEELO (Quit, Default) d";
+  const std::string black = "Error DBFNTX/1021  Data width error: BLACKELO (Quit, Default) d";
+  const Case cases[] = {
+      {"[WhiteElo \"123456\"]", white, {"A", "", "", 0, 0}},
+      {"[BlackElo \"-12345\"]", black, {"A", "", "", 0, 0}},
+      // the rules after the failed one still apply to the line
+      {"1[WhiteElo \"23456 [BlackElo \"x\"]", white, {"A", "", "", 0, 1}},
+  };
+  for (const Case& c : cases) {
+    FakeConsole fake;
+    fake.keys() = "d";
+    auto table = createGameTable();
+    applyTagRules(*table, "[White \"A\"]");
+    applyTagRules(*table, c.line);
+    EXPECT_EQ(fake.shown(), c.shown) << c.line;
+    expectGames(*table, {c.game}, c.line);
+  }
+
+  FakeConsole fake;
+  fake.keys() = "q";
+  auto table = createGameTable();
+  applyTagRules(*table, "[White \"A\"]");
+  EXPECT_THROW(applyTagRules(*table, "[WhiteElo \"123456\"]"), RunExit);
+}
+
+TEST(TagRulesTest, RemoveAll) {
+  struct Case {
+    std::string text, pattern, result;
+  };
+  const Case cases[] = {
+      {"", "\"]", ""},
+      {"abc", "x", "abc"},
+      {"[White \"A\"]", "[White \"", "A\"]"},
+      {"\"\"]]", "\"]", "\"]"},  // the occurrence formed by the removal stays
+      {"aabb", "ab", "ab"},
+      {"XXX", "XX", "X"},  // left to right, no overlap
+      {"abab", "ab", ""},
+      {"a\0Xb\0"s, "X", "a\0b\0"s},
+  };
+  for (const Case& c : cases) EXPECT_EQ(removeAll(c.text, c.pattern), c.result) << c.text;
+}
+
+TEST(TagRulesTest, NumberFromText) {
+  struct Case {
+    std::string text;
+    bool isReal;
+    double value;
+  };
+  const Case cases[] = {
+      {"2700", false, 2700},
+      {" \t\r\n2700", false, 2700},
+      {"+5", false, 5},
+      {"-1234", false, -1234},
+      {"2700 remark", false, 2700},
+      {"2700\"", false, 2700},
+      {"", false, 0},
+      {"   ", false, 0},
+      {"-", false, 0},
+      {"?", false, 0},
+      {"--5", false, 0},
+      {"+-5", false, 0},
+      {"- 5", false, 0},
+      {"1e3", false, 1},
+      {"0x10", false, 0},
+      {"2,700", false, 2},
+      {"2700.5", true, 2700.5},
+      {"2700.4", true, 2700.4},
+      {"-0.5", true, -0.5},
+      {".5", true, 0.5},
+      {"5.", true, 5},
+      {"1.2.3", true, 1.2},
+      {"9223372036854775807", false, 9223372036854775807.0},
+      {"9223372036854775808", true, 9223372036854775808.0},
+      {"123456789012345678901234567890", true, 123456789012345678901234567890.0},
+      {"-99999999999999999999", true, -99999999999999999999.0},
+      {"0.000000000000000000000000000001", true, 1e-30},
+  };
+  for (const Case& c : cases) {
+    Number n = numberFromText(c.text);
+    EXPECT_EQ(n.isReal, c.isReal) << c.text;
+    if (c.isReal) {
+      EXPECT_EQ(n.real, c.value) << c.text;
+    } else {
+      EXPECT_EQ(double(n.integer), c.value) << c.text;
+    }
+  }
+  EXPECT_EQ(numberFromText("9223372036854775807").integer, INT64_MAX);
+  EXPECT_EQ(numberFromText("-9223372036854775807").integer, -INT64_MAX);
+}
+
+}  // namespace
+}  // namespace kalvoro
