@@ -1,0 +1,253 @@
+// The real terminal is exercised in child processes only: under a
+// pseudo-terminal owned by the test, as the foreground job of a small session
+// of its own (so the suspend key really stops it), and without any
+// controlling terminal. The test's own terminal is never touched.
+#include "console/posix_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "support/pty_run.h"
+
+namespace kalvoro {
+namespace {
+
+using namespace std::chrono_literals;
+using Body = std::function<void(int report)>;
+
+void say(int fd, const std::string& text) { [[maybe_unused]] ssize_t n = ::write(fd, text.data(), text.size()); }
+
+template <typename Condition>
+bool eventually(Condition condition) {
+  auto until = std::chrono::steady_clock::now() + 5s;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// A child process that writes what it sees to a report pipe.
+class Child {
+ public:
+  ~Child() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : {report_, master_, slave_}) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+
+  // Waits until the report holds `text`.
+  bool waitFor(std::string_view text) {
+    return eventually([&] {
+      pollfd p{report_, POLLIN, 0};
+      if (::poll(&p, 1, 0) > 0) {
+        char buf[256];
+        ssize_t n = ::read(report_, buf, sizeof buf);
+        if (n > 0) reported_.append(buf, size_t(n));
+      }
+      return reported_.find(text) != std::string::npos;
+    });
+  }
+  const std::string& reported() const { return reported_; }
+  // The child's wait status; a child still running after a while is killed.
+  int exitStatus() {
+    int status = -1;
+    if (!eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; })) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+    }
+    pid_ = -1;
+    return status;
+  }
+
+  pid_t pid_ = -1;
+  int report_ = -1;
+  int master_ = -1;  // the pseudo-terminal, when there is one
+  int slave_ = -1;   // the test's own handle on it, for reading its modes
+  std::string reported_;
+};
+
+// Runs `body` as the foreground job of a new session whose controlling
+// terminal is a fresh pseudo-terminal of rows x cols.
+void startJob(Child& child, int rows, int cols, const Body& body) {
+  child.master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(child.master_, 0);
+  ASSERT_EQ(::grantpt(child.master_), 0);
+  ASSERT_EQ(::unlockpt(child.master_), 0);
+  std::string name = ::ptsname(child.master_);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  ::ioctl(child.master_, TIOCSWINSZ, &size);
+  child.slave_ = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  int report[2];
+  ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+  child.pid_ = ::fork();
+  if (child.pid_ == 0) {
+    // The session leader plays the shell.
+    ::setsid();
+    int tty = ::open(name.c_str(), O_RDWR);
+    if (tty < 0 || ::ioctl(tty, TIOCSCTTY, 0) != 0) ::_exit(120);
+    pid_t job = ::fork();
+    if (job == 0) {
+      ::setpgid(0, 0);
+      while (::tcgetpgrp(tty) != ::getpid()) ::usleep(1000);
+      for (int fd = 0; fd < 3; ++fd) ::dup2(tty, fd);
+      ::close(report[0]);
+      body(report[1]);
+      ::_exit(0);
+    }
+    ::close(report[1]);
+    ::setpgid(job, job);
+    ::tcsetpgrp(tty, job);
+    int status = 0;
+    ::waitpid(job, &status, 0);
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 121);
+  }
+  ::close(report[1]);
+  child.report_ = report[0];
+}
+
+termios modesOf(int fd) {
+  termios t{};
+  ::tcgetattr(fd, &t);
+  return t;
+}
+
+char processState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  size_t close = text.rfind(')');
+  return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
+}
+
+TEST(PosixTerminal, RunsRawOnTheTerminalAndRestoresIt) {
+  Child child;
+  startJob(child, 30, 100, [](int report) {
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    {
+      std::unique_ptr<Terminal> t = openPosixTerminal();
+      say(report, "grid=" + std::to_string(t->hasGrid()) + " " + std::to_string(t->rows()) + "x" +
+                      std::to_string(t->cols()) + " utf8=" + std::to_string(t->utf8()) +
+                      " errcon=" + std::to_string(t->errorIsConsole()) + " ready;");
+      std::string in;
+      while (in.empty()) t->readKeyboard(in, 5000);
+      say(report, "key=" + std::to_string(int(in[0])) + ";");
+      std::string more;
+      bool woke = t->readKeyboard(more, -1) == ReadStatus::Nothing;
+      say(report, "woke=" + std::to_string(woke) + " signal=" + std::to_string(t->takeSignal()) + ";");
+    }
+    say(report, "done;");
+  });
+  termios before = modesOf(child.slave_);
+  ASSERT_TRUE(child.waitFor("ready;")) << child.reported();
+  EXPECT_EQ(child.reported(), "grid=1 30x100 utf8=1 errcon=1 ready;");
+  termios raw = modesOf(child.slave_);
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_NE(raw.c_lflag & ISIG, 0u);
+  EXPECT_EQ(raw.c_cc[VINTR], _POSIX_VDISABLE);
+  EXPECT_EQ(raw.c_cc[VQUIT], before.c_cc[VQUIT]);
+  say(child.master_, "\x03");  // Ctrl+C: a key, not a signal
+  EXPECT_TRUE(child.waitFor("key=3;")) << child.reported();
+  say(child.master_, "\x1c");  // the quit key wakes the wait
+  EXPECT_TRUE(child.waitFor("woke=1 signal=3;")) << child.reported();
+  EXPECT_TRUE(child.waitFor("done;")) << child.reported();
+  EXPECT_TRUE(testing::sameModes(modesOf(child.slave_), before));
+  EXPECT_EQ(child.exitStatus(), 0);
+}
+
+TEST(PosixTerminal, SuspendRestoresAndResumeTakesTheTerminalAgain) {
+  Child child;
+  startJob(child, 25, 80, [](int report) {
+    std::unique_ptr<Terminal> t = openPosixTerminal();
+    say(report, "ready;");
+    std::string in;
+    while (in.find('x') == std::string::npos) t->readKeyboard(in, -1);
+    t.reset();
+    say(report, "done;");
+  });
+  termios before = modesOf(child.slave_);
+  ASSERT_TRUE(child.waitFor("ready;"));
+  termios raw = modesOf(child.slave_);
+  ASSERT_FALSE(testing::sameModes(raw, before));
+  pid_t job = 0;
+  ASSERT_EQ(::ioctl(child.master_, TIOCGPGRP, &job), 0);
+
+  say(child.master_, "\x1a");  // the suspend key
+  EXPECT_TRUE(eventually([&] { return processState(job) == 'T'; }));
+  EXPECT_TRUE(testing::sameModes(modesOf(child.slave_), before));
+  ::kill(-job, SIGCONT);
+  EXPECT_TRUE(eventually([&] { return testing::sameModes(modesOf(child.slave_), raw); }));
+  say(child.master_, "x");
+  EXPECT_TRUE(child.waitFor("done;")) << child.reported();
+  EXPECT_TRUE(testing::sameModes(modesOf(child.slave_), before));
+  EXPECT_EQ(child.exitStatus(), 0);
+}
+
+// Without a controlling terminal: standard output is the console, standard
+// input the keyboard, signals still wake a wait, and a closed standard output
+// does not kill the program.
+TEST(PosixTerminal, WithoutTerminal) {
+  int in[2], out[2], report[2];
+  ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+  Child child;
+  child.pid_ = ::fork();
+  if (child.pid_ == 0) {
+    ::setsid();
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+    for (int fd : {in[1], out[0], report[0]}) ::close(fd);
+    int r = report[1];
+    std::unique_ptr<Terminal> t = openPosixTerminal();
+    say(r, "grid=" + std::to_string(t->hasGrid()) + ";");
+    t->writeDevice("shown");
+    std::string keys;
+    while (keys.size() < 2) t->readKeyboard(keys, 5000);
+    say(r, "read=" + keys + " waiting;");
+    std::string more;
+    bool woke = t->readKeyboard(more, -1) == ReadStatus::Nothing;
+    say(r, "woke=" + std::to_string(woke) + " signal=" + std::to_string(t->takeSignal()) + ";");
+    ReadStatus status = ReadStatus::Nothing;
+    while (status == ReadStatus::Nothing) status = t->readKeyboard(more, 5000);
+    say(r, std::string(status == ReadStatus::End ? "end" : "data") + ";");
+    t->writeDevice(std::string(100000, 'x'));
+    say(r, "alive;");
+    ::_exit(0);
+  }
+  for (int fd : {in[0], out[1], report[1]}) ::close(fd);
+  child.report_ = report[0];
+  ASSERT_TRUE(child.waitFor("grid=0;"));
+  char buf[16] = {};
+  ASSERT_EQ(::read(out[0], buf, 5), 5);
+  EXPECT_STREQ(buf, "shown");
+  say(in[1], "ab");
+  ASSERT_TRUE(child.waitFor("read=ab waiting;")) << child.reported();
+  std::this_thread::sleep_for(50ms);
+  ::kill(child.pid_, SIGTERM);
+  EXPECT_TRUE(child.waitFor("woke=1 signal=15;")) << child.reported();
+  ::close(out[0]);
+  ::close(in[1]);
+  EXPECT_TRUE(child.waitFor("end;alive;")) << child.reported();
+  EXPECT_EQ(child.exitStatus(), 0);
+}
+
+}  // namespace
+}  // namespace kalvoro
