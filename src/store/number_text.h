@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,11 @@ struct Number {
 std::optional<std::string> numberText(int64_t value, int width);
 std::optional<std::string> numberText(double value, int width);
 std::optional<std::string> numberText(const Number& value, int width);
+
+// The same, written straight into a field's bytes (the width is out.size()).
+// Returns false, leaving `out` untouched, when the number does not fit.
+bool writeNumberText(int64_t value, std::span<char> out);
+bool writeNumberText(double value, std::span<char> out);
 
 // Reads a field's bytes as a number: leading blanks, tabs, CR and LF skipped,
 // one sign, digits up to the first other byte; no digits give 0.

@@ -1,1 +1,198 @@
-// Placeholder until the implementation lands.
+#include "store/record_table.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "console/run_failure.h"
+#include "store/table_order.h"
+
+namespace kalvoro {
+
+namespace {
+
+unsigned char lowerAscii(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+bool sameFieldName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (lowerAscii(static_cast<unsigned char>(a[i])) != lowerAscii(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+size_t recordWidth(const std::vector<FieldSpec>& fields) {
+  size_t width = 0;
+  for (const FieldSpec& f : fields) width += size_t(std::max(f.width, 0));
+  return width;
+}
+
+}  // namespace
+
+RecordTable::RecordTable(std::vector<FieldSpec> fields)
+    : fields_(std::move(fields)), records_(recordWidth(fields_)), blank_(records_.width(), ' ') {
+  // The table keeps its own copy of the names.
+  names_.reserve(fields_.size());
+  int offset = 0;
+  for (FieldSpec& f : fields_) {
+    f.width = std::max(f.width, 0);
+    names_.emplace_back(f.name);
+    f.name = names_.back();
+    offsets_.push_back(offset);
+    offset += f.width;
+  }
+}
+
+RecordTable::~RecordTable() = default;
+
+int RecordTable::fieldIndex(std::string_view name) const {
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    if (sameFieldName(fields_[i].name, name)) return int(i);
+  }
+  return -1;
+}
+
+void RecordTable::append() {
+  bringOrdersUpToDate();
+  std::memcpy(records_.pushBack(), blank_.data(), blank_.size());
+  ++count_;
+  current_ = count_;
+  found_ = false;
+  if (!orders_.empty()) pendingRecord_ = count_;
+}
+
+void RecordTable::put(int field, std::string_view text) {
+  if (!atRecord() || size_t(field) >= fields_.size()) return;
+  char* bytes = record(current_) + offsets_[size_t(field)];
+  size_t width = size_t(fields_[size_t(field)].width);
+  size_t n = std::min(text.size(), width);
+  std::memcpy(bytes, text.data(), n);
+  std::memset(bytes + n, ' ', width - n);
+}
+
+void RecordTable::put(int field, int64_t value) {
+  if (!atRecord() || size_t(field) >= fields_.size()) return;
+  std::span<char> bytes(record(current_) + offsets_[size_t(field)], size_t(fields_[size_t(field)].width));
+  if (!writeNumberText(value, bytes)) overflow(field);
+}
+
+void RecordTable::put(int field, double value) {
+  if (!atRecord() || size_t(field) >= fields_.size()) return;
+  std::span<char> bytes(record(current_) + offsets_[size_t(field)], size_t(fields_[size_t(field)].width));
+  if (!writeNumberText(value, bytes)) overflow(field);
+}
+
+void RecordTable::put(int field, const Number& value) {
+  if (value.isReal) {
+    put(field, value.real);
+  } else {
+    put(field, value.integer);
+  }
+}
+
+// The marker goes in first, so the field holds it whatever the user answers;
+// Default returns here and the run goes on, Quit ends it (RunExit).
+void RecordTable::overflow(int field) {
+  std::memset(record(current_) + offsets_[size_t(field)], '*', size_t(fields_[size_t(field)].width));
+  RunFailure failure = dataWidthFailure(fields_[size_t(field)].name);
+  raiseFailure(failure);
+}
+
+std::string_view RecordTable::getText(int field) const {
+  if (size_t(field) >= fields_.size()) return {};
+  const char* base = atRecord() ? record(current_) : blank_.data();
+  return {base + offsets_[size_t(field)], size_t(fields_[size_t(field)].width)};
+}
+
+int64_t RecordTable::getNumber(int field) const { return readNumberField(getText(field)); }
+
+std::string RecordTable::displayText(int field) const {
+  if (size_t(field) >= fields_.size()) return {};
+  const FieldSpec& f = fields_[size_t(field)];
+  if (f.type == FieldType::Numeric) {
+    if (auto text = numberText(getNumber(field), f.width)) return *text;
+  }
+  return std::string(getText(field));
+}
+
+void RecordTable::moveTo(uint32_t number) { current_ = number == 0 ? count_ + 1 : number; }
+
+void RecordTable::goTop() {
+  bringOrdersUpToDate();
+  found_ = false;
+  moveTo(active_ ? active_->first() : (count_ > 0 ? 1 : 0));
+}
+
+void RecordTable::skip() {
+  bringOrdersUpToDate();
+  found_ = false;
+  if (!atRecord()) return;
+  moveTo(active_ ? active_->next(current_) : (current_ < count_ ? current_ + 1 : 0));
+}
+
+bool RecordTable::atEnd() const { return !atRecord(); }
+
+void RecordTable::evalAll(const std::function<void()>& action) {
+  for (goTop(); !atEnd(); skip()) action();
+}
+
+uint32_t RecordTable::recordNumber() const { return current_; }
+
+// Called whenever the table leaves a record: an appended record's keys enter
+// the orders with the values it holds now.
+void RecordTable::bringOrdersUpToDate() {
+  if (pendingRecord_ == 0) return;
+  uint32_t saved = current_;
+  current_ = pendingRecord_;
+  pendingRecord_ = 0;
+  for (auto& order : orders_) order->addCurrent(*this);
+  current_ = saved;
+}
+
+void RecordTable::createOrder(std::string_view name, KeyFunction key, Direction direction) {
+  bringOrdersUpToDate();
+  // The key of the current record (the blank record at the end) gives the
+  // key's kind and width, even for an empty table.
+  OrderKey sample;
+  key(*this, sample);
+  auto order = std::make_unique<TableOrder>(name, std::move(key), direction, sample);
+  uint32_t saved = current_;
+  for (current_ = 1; current_ <= count_; ++current_) order->addCurrent(*this);
+  current_ = saved;
+
+  auto same = std::find_if(orders_.begin(), orders_.end(),
+                           [&](const auto& o) { return sameOrderName(o->name(), name); });
+  if (same != orders_.end()) {
+    *same = std::move(order);
+    active_ = same->get();
+  } else {
+    orders_.push_back(std::move(order));
+    active_ = orders_.back().get();
+  }
+  goTop();
+}
+
+void RecordTable::seek(std::string_view keyText) {
+  bringOrdersUpToDate();
+  uint32_t number = active_ ? active_->seek(keyText) : 0;
+  found_ = number != 0;
+  moveTo(number);
+}
+
+size_t RecordTable::orderCount() const { return orders_.size(); }
+
+void RecordTable::close() {
+  bringOrdersUpToDate();
+  active_ = nullptr;
+  orders_.clear();
+  orders_.shrink_to_fit();
+  records_.clear();
+  count_ = 0;
+  current_ = 1;
+  found_ = false;
+}
+
+}  // namespace kalvoro

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/fixed_blocks.h"
 #include "store/number_text.h"
 
 namespace kalvoro {
@@ -89,20 +90,21 @@ class RecordTable {
   void close();
 
  private:
-  char* record(uint32_t number);
-  const char* record(uint32_t number) const;
+  char* record(uint32_t number) { return records_.at(number - 1); }
+  const char* record(uint32_t number) const { return records_.at(number - 1); }
+  bool atRecord() const { return current_ <= count_; }
   void bringOrdersUpToDate();
-  void moveTo(uint32_t number);
+  void moveTo(uint32_t number);  // 0 means the end position
+  void overflow(int field);
 
-  std::vector<FieldSpec> fields_;
-  std::vector<std::string> upperNames_;  // for failures: "WHITEELO"
+  std::vector<FieldSpec> fields_;  // names point into names_
+  std::vector<std::string> names_;
   std::vector<int> offsets_;
-  int recordWidth_ = 0;
   uint32_t count_ = 0;
   uint32_t current_ = 1;  // count_ + 1 is the end position
-  std::vector<std::unique_ptr<char[]>> blocks_;  // fixed-size blocks of records
-  std::string blank_;                            // the blank record
-  std::vector<std::unique_ptr<TableOrder>> orders_;
+  FixedBlocks records_;   // record n at index n - 1
+  std::string blank_;     // the blank record, read at the end position
+  std::vector<std::unique_ptr<TableOrder>> orders_;  // in order of creation
   TableOrder* active_ = nullptr;
   uint32_t pendingRecord_ = 0;  // appended, keys not yet in the orders
   bool found_ = false;

@@ -1,0 +1,102 @@
+#include "store/key_index.h"
+
+#include <cstring>
+
+namespace kalvoro {
+
+namespace {
+
+constexpr size_t kRecordBytes = sizeof(uint32_t);
+
+uint64_t mix(uint64_t h) {
+  h *= 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 29);
+}
+
+uint64_t hashBytes(const char* p, size_t n) {
+  uint64_t h = 0xCBF29CE484222325ull ^ n;
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    h = mix(h ^ word);
+  }
+  if (n > 0) {
+    uint64_t word = 0;
+    std::memcpy(&word, p, n);
+    h = mix(h ^ word);
+  }
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ull;
+  return h ^ (h >> 32);
+}
+
+// Equality of two keys, a word at a time (keys are short; no library call).
+bool sameKey(const char* a, const char* b, size_t n) {
+  uint64_t diff = 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    diff |= x ^ y;
+  }
+  for (; i < n; ++i) diff |= uint64_t(static_cast<unsigned char>(a[i] ^ b[i]));
+  return diff == 0;
+}
+
+uint32_t recordIn(const char* slot) {
+  uint32_t record;
+  std::memcpy(&record, slot, kRecordBytes);
+  return record;
+}
+
+}  // namespace
+
+KeyIndex::KeyIndex(size_t width) : width_(width), stride_((kRecordBytes + width + 7) / 8 * 8) {}
+
+void KeyIndex::reserve(size_t count) {
+  size_t capacity = 64;
+  while (capacity * 7 < count * 10 + 10) capacity *= 2;
+  if (capacity > capacity_) rehash(capacity);
+}
+
+void KeyIndex::rehash(size_t capacity) {
+  std::vector<uint64_t> old(capacity * stride_ / 8, 0);
+  old.swap(slots_);
+  size_t oldCapacity = capacity_;
+  capacity_ = capacity;
+  const char* oldSlots = reinterpret_cast<const char*>(old.data());
+  size_t mask = capacity_ - 1;
+  for (size_t j = 0; j < oldCapacity; ++j) {
+    const char* from = oldSlots + j * stride_;
+    if (recordIn(from) == 0) continue;
+    size_t i = size_t(hashBytes(from + kRecordBytes, width_)) & mask;
+    while (recordIn(slot(i)) != 0) i = (i + 1) & mask;
+    std::memcpy(slot(i), from, stride_);
+  }
+}
+
+void KeyIndex::insert(const char* key, uint32_t record) {
+  if ((count_ + 1) * 10 > capacity_ * 7) reserve(count_ + 1);
+  size_t mask = capacity_ - 1;
+  size_t i = size_t(hashBytes(key, width_)) & mask;
+  for (; recordIn(slot(i)) != 0; i = (i + 1) & mask) {
+    if (sameKey(slot(i) + kRecordBytes, key, width_)) return;
+  }
+  std::memcpy(slot(i), &record, kRecordBytes);
+  std::memcpy(slot(i) + kRecordBytes, key, width_);
+  ++count_;
+}
+
+uint32_t KeyIndex::find(const char* key) const {
+  if (capacity_ == 0) return 0;
+  size_t mask = capacity_ - 1;
+  for (size_t i = size_t(hashBytes(key, width_)) & mask;; i = (i + 1) & mask) {
+    const char* s = slot(i);
+    uint32_t record = recordIn(s);
+    if (record == 0) return 0;
+    if (sameKey(s + kRecordBytes, key, width_)) return record;
+  }
+}
+
+}  // namespace kalvoro

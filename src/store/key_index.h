@@ -1,0 +1,45 @@
+// KeyIndex: a hash index from a fixed-width byte key to the lowest record
+// number that holds it. It answers a full-width seek in constant time while
+// records are being appended. The keys are copied into the index's slots, so
+// that a lookup touches one slot and no other storage: with hundreds of
+// thousands of players, every memory access a lookup saves is a cache miss
+// saved.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kalvoro {
+
+// Open addressing with linear probing over slots of a record number and a
+// copy of the key; the slot count is a power of two, grown at 70% use.
+class KeyIndex {
+ public:
+  explicit KeyIndex(size_t width);
+
+  // Whether the index has been set up (reserve or insert has been called).
+  bool built() const { return capacity_ > 0; }
+  // Makes room for `count` keys.
+  void reserve(size_t count);
+  // Adds `key` for `record` (never 0); a key already present keeps its
+  // record, so inserting in ascending record order keeps the lowest.
+  void insert(const char* key, uint32_t record);
+  // The record of `key`, or 0 when no record holds it.
+  uint32_t find(const char* key) const;
+
+ private:
+  char* slot(size_t i) { return reinterpret_cast<char*>(slots_.data()) + i * stride_; }
+  const char* slot(size_t i) const {
+    return reinterpret_cast<const char*>(slots_.data()) + i * stride_;
+  }
+  void rehash(size_t capacity);
+
+  size_t width_;
+  size_t stride_;  // bytes per slot: the record number, the key, padding
+  size_t capacity_ = 0;
+  size_t count_ = 0;
+  std::vector<uint64_t> slots_;
+};
+
+}  // namespace kalvoro

@@ -1,0 +1,144 @@
+#include "store/number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iomanip>
+#include <limits>
+
+namespace kalvoro {
+namespace {
+
+constexpr auto kNone = std::nullopt;
+
+struct IntegerCase {
+  int64_t value;
+  int width;
+  std::optional<std::string> text;
+};
+
+TEST(NumberTextTest, IntegersRightAlignedOrNotFitting) {
+  const IntegerCase cases[] = {
+      {2650, 5, " 2650"},
+      {0, 5, "    0"},
+      {-1234, 5, "-1234"},
+      {99999, 5, "99999"},
+      {100000, 5, kNone},
+      {-12345, 5, kNone},
+      {-1, 1, kNone},
+      {7, 1, "7"},
+      {999999999, 9, "999999999"},
+      {-99999999, 9, "-99999999"},
+      {-100000000, 9, kNone},
+      {1000000000, 9, kNone},
+      {INT64_MAX, 19, "9223372036854775807"},
+      {INT64_MIN, 20, "-9223372036854775808"},
+      {INT64_MIN, 19, kNone},
+      {5, 0, kNone},
+  };
+  for (const IntegerCase& c : cases) {
+    EXPECT_EQ(numberText(c.value, c.width), c.text) << c.value << " in width " << c.width;
+    EXPECT_EQ(numberText(Number::ofInteger(c.value), c.width), c.text) << c.value;
+  }
+}
+
+struct RealCase {
+  double value;
+  int width;
+  std::optional<std::string> text;
+};
+
+TEST(NumberTextTest, RealsRoundHalfAwayFromZero) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const RealCase cases[] = {
+      {2650.5, 5, " 2651"},
+      {2650.49, 5, " 2650"},
+      {-12.5, 5, "  -13"},
+      {-0.4, 5, "    0"},
+      {-0.5, 5, "   -1"},
+      {0.5, 5, "    1"},
+      {-0.0, 5, "    0"},
+      {9999.5, 5, "10000"},
+      {99999.4, 5, "99999"},
+      {99999.5, 5, kNone},
+      {-9999.4, 5, "-9999"},
+      {-9999.5, 5, kNone},
+      {1566.6666666666667, 5, " 1567"},
+      {999999999.4, 9, "999999999"},
+      {-99999999.5, 9, kNone},
+      {inf, 9, kNone},
+      {-inf, 9, kNone},
+      {std::nan(""), 9, kNone},
+      {1e19, 20, "10000000000000000000"},
+      {-1e19, 21, "-10000000000000000000"},
+      {1e300, 25, kNone},
+      {-9.3e18, 9, kNone},
+  };
+  for (const RealCase& c : cases) {
+    EXPECT_EQ(numberText(c.value, c.width), c.text) << c.value << " in width " << c.width;
+    EXPECT_EQ(numberText(Number::ofReal(c.value), c.width), c.text) << c.value;
+  }
+}
+
+// Values just below a half: a first dropped digit 4, nines up to the 16th
+// significant digit and a 17th of at least 2 round up; anything less does
+// not, and neither does a value whose whole part is 0.
+TEST(NumberTextTest, NearHalfRule) {
+  const RealCase cases[] = {
+      {2650.4999999999995, 5, " 2651"},  // ...4999999999995452: 17th digit 5
+      {2650.499999999999, 5, " 2650"},   // ...4999999999990905: 17th digit 0
+      {-2650.4999999999995, 5, "-2651"},
+      {1.4999999999999993, 5, "    2"},  // 17th digit 3
+      {1.4999999999999991, 5, "    1"},  // 17th digit 1
+      {-1.4999999999999991, 5, "   -1"},
+      {12345.499999999993, 5, "12346"},  // 17th digit 2
+      {12345.49999999999, 5, "12345"},   // 17th digit 0
+      {99999.49999999999, 5, "99999"},   // a nine missing before the 17th
+      {123456789.49999993, 9, "123456790"},
+      {123456789.49999991, 9, "123456789"},
+      {0.49999999999999994, 5, "    0"},
+      {-0.49999999999999994, 5, "    0"},
+  };
+  for (const RealCase& c : cases) {
+    EXPECT_EQ(numberText(c.value, c.width), c.text) << std::setprecision(17) << c.value;
+  }
+}
+
+TEST(NumberTextTest, WriteIntoFieldLeavesItUntouchedWhenTooWide) {
+  std::string field = "abcde";
+  EXPECT_FALSE(writeNumberText(int64_t{100000}, field));
+  EXPECT_FALSE(writeNumberText(99999.5, field));
+  EXPECT_EQ(field, "abcde");
+  EXPECT_TRUE(writeNumberText(-7.5, field));
+  EXPECT_EQ(field, "   -8");
+}
+
+TEST(NumberTextTest, ReadingFieldsBack) {
+  const struct {
+    std::string_view bytes;
+    int64_t value;
+  } cases[] = {
+      {"     ", 0},
+      {"*****", 0},
+      {"", 0},
+      {" 2650", 2650},
+      {"-1234", -1234},
+      {"  -13", -13},
+      {"+42  ", 42},
+      {"\t\r\n 7", 7},
+      {"- 5  ", 0},
+      {"--5  ", 0},
+      {"12ab3", 12},
+      {" 1 2 ", 1},
+      {"999999999", 999999999},
+      {"-99999999", -99999999},
+      {"9223372036854775807", INT64_MAX},
+      {"-9223372036854775808", INT64_MIN},
+      {"99999999999999999999999", INT64_MAX},
+      {"-99999999999999999999999", INT64_MIN},
+  };
+  for (const auto& c : cases) EXPECT_EQ(readNumberField(c.bytes), c.value) << '"' << c.bytes << '"';
+}
+
+}  // namespace
+}  // namespace kalvoro

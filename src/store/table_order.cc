@@ -1,0 +1,218 @@
+#include "store/table_order.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+namespace kalvoro {
+
+namespace {
+
+constexpr size_t kNameLength = 10;
+
+unsigned char lowerAscii(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+// The first 8 bytes of a key as a big-endian number: comparing these numbers
+// compares the bytes as unsigned values.
+uint64_t keyHead(const char* key, size_t width) {
+  uint64_t head = 0;
+  size_t n = std::min<size_t>(width, 8);
+  for (size_t i = 0; i < n; ++i) head |= uint64_t(static_cast<unsigned char>(key[i])) << (56 - 8 * i);
+  return head;
+}
+
+// A sort item: the leading part of the key, already turned for the
+// direction, and the record number.
+struct SortItem {
+  uint64_t head;
+  uint32_t record;
+};
+
+// A stable sort of items by head: a byte-wise radix sort for many items
+// (passes over bytes that are the same in every item are left out), a
+// comparison sort with the record number as tie-breaker for few.
+void sortByHead(std::vector<SortItem>& items) {
+  if (items.size() < 1024) {
+    std::sort(items.begin(), items.end(), [](const SortItem& a, const SortItem& b) {
+      return a.head != b.head ? a.head < b.head : a.record < b.record;
+    });
+    return;
+  }
+  std::vector<std::array<size_t, 256>> counts(8);  // zeroed
+  for (const SortItem& item : items) {
+    for (int b = 0; b < 8; ++b) ++counts[size_t(b)][(item.head >> (8 * b)) & 0xFF];
+  }
+  std::vector<SortItem> buffer(items.size());
+  for (int b = 0; b < 8; ++b) {
+    std::array<size_t, 256>& count = counts[size_t(b)];
+    if (count[(items[0].head >> (8 * b)) & 0xFF] == items.size()) continue;
+    size_t offset = 0;
+    for (size_t& c : count) offset += std::exchange(c, offset);
+    for (const SortItem& item : items) buffer[count[(item.head >> (8 * b)) & 0xFF]++] = item;
+    items.swap(buffer);
+  }
+}
+
+}  // namespace
+
+bool sameOrderName(std::string_view a, std::string_view b) {
+  a = a.substr(0, std::min(a.size(), kNameLength));
+  b = b.substr(0, std::min(b.size(), kNameLength));
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (lowerAscii(static_cast<unsigned char>(a[i])) != lowerAscii(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TableOrder::TableOrder(std::string_view name, KeyFunction key, Direction direction,
+                       const OrderKey& sample)
+    : name_(name),
+      key_(std::move(key)),
+      direction_(direction),
+      numeric_(sample.numeric),
+      width_(sample.numeric ? 0 : std::min(sample.text.size(), kMaxKeyWidth)),
+      texts_(width_),
+      index_(width_) {}
+
+void TableOrder::addCurrent(const RecordTable& table) {
+  scratch_.numeric = false;
+  scratch_.number = 0;
+  scratch_.text.clear();
+  key_(table, scratch_);
+  uint32_t record = uint32_t(entries_.size() + 1);
+  if (numeric_) {
+    numbers_.push_back(scratch_.numeric ? scratch_.number : readNumberField(scratch_.text));
+  } else {
+    if (scratch_.numeric) scratch_.text = std::to_string(scratch_.number);
+    char* key = texts_.pushBack();
+    size_t n = std::min(scratch_.text.size(), width_);
+    std::memcpy(key, scratch_.text.data(), n);
+    std::memset(key + n, ' ', width_ - n);
+    if (index_.built()) index_.insert(key, record);
+  }
+  // A record whose key is not below the last entry's keeps the entries
+  // sorted; any other waits for the next sort.
+  bool stillSorted = sorted_ == entries_.size() && (entries_.empty() || less(entries_.back(), record));
+  entries_.push_back(record);
+  if (stillSorted) sorted_ = entries_.size();
+}
+
+bool TableOrder::less(uint32_t a, uint32_t b) const {
+  bool ascending = direction_ == Direction::Ascending;
+  if (numeric_) {
+    int64_t ka = numbers_[a - 1];
+    int64_t kb = numbers_[b - 1];
+    if (ka != kb) return ascending ? ka < kb : ka > kb;
+  } else {
+    int c = std::memcmp(text(a), text(b), width_);
+    if (c != 0) return ascending ? c < 0 : c > 0;
+  }
+  return a < b;
+}
+
+// Sorts the unsorted tail by items that carry the key's leading bytes (or
+// the number) so that most comparisons touch no key storage, then merges it
+// into the sorted front. The tail is in ascending record number, so a stable
+// sort by the leading bytes keeps ties in record order; keys longer than 8
+// bytes then sort each run of equal leading bytes by the rest.
+void TableOrder::sortEntries() {
+  if (sorted_ == entries_.size()) return;
+  bool ascending = direction_ == Direction::Ascending;
+  std::vector<SortItem> items;
+  items.reserve(entries_.size() - sorted_);
+  for (size_t i = sorted_; i < entries_.size(); ++i) {
+    uint32_t record = entries_[i];
+    uint64_t head = numeric_ ? uint64_t(numbers_[record - 1]) ^ (uint64_t(1) << 63)
+                             : keyHead(text(record), width_);
+    items.push_back({ascending ? head : ~head, record});
+  }
+  sortByHead(items);
+  if (width_ > 8) {
+    auto restLess = [&](const SortItem& a, const SortItem& b) {
+      int c = std::memcmp(text(a.record) + 8, text(b.record) + 8, width_ - 8);
+      if (c != 0) return ascending ? c < 0 : c > 0;
+      return a.record < b.record;
+    };
+    for (auto run = items.begin(); run != items.end();) {
+      auto runEnd = std::find_if(run, items.end(), [&](const SortItem& i) { return i.head != run->head; });
+      if (runEnd - run > 1) std::sort(run, runEnd, restLess);
+      run = runEnd;
+    }
+  }
+  auto middle = entries_.begin() + std::ptrdiff_t(sorted_);
+  for (size_t i = 0; i < items.size(); ++i) entries_[sorted_ + i] = items[i].record;
+  if (sorted_ > 0 && less(*middle, *(middle - 1))) {
+    std::inplace_merge(entries_.begin(), middle, entries_.end(),
+                       [this](uint32_t a, uint32_t b) { return less(a, b); });
+  }
+  sorted_ = entries_.size();
+}
+
+size_t TableOrder::positionOf(uint32_t record) {
+  if (cursor_ < entries_.size() && entries_[cursor_] == record) return cursor_;
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), record,
+                             [this](uint32_t a, uint32_t b) { return less(a, b); });
+  return size_t(it - entries_.begin());
+}
+
+uint32_t TableOrder::first() {
+  sortEntries();
+  cursor_ = 0;
+  return entries_.empty() ? 0 : entries_[0];
+}
+
+uint32_t TableOrder::next(uint32_t record) {
+  sortEntries();
+  size_t i = positionOf(record);
+  if (i < entries_.size() && entries_[i] == record) ++i;
+  cursor_ = i;
+  return i < entries_.size() ? entries_[i] : 0;
+}
+
+uint32_t TableOrder::seek(std::string_view text) {
+  if (numeric_) return seekNumber(readNumberField(text));
+  if (text.size() >= width_) return seekFullKey(text.data());
+  return seekPrefix(text);
+}
+
+uint32_t TableOrder::seekNumber(int64_t number) {
+  sortEntries();
+  bool ascending = direction_ == Direction::Ascending;
+  auto it = std::partition_point(entries_.begin(), entries_.end(), [&](uint32_t record) {
+    int64_t key = numbers_[record - 1];
+    return ascending ? key < number : key > number;
+  });
+  if (it == entries_.end() || numbers_[*it - 1] != number) return 0;
+  cursor_ = size_t(it - entries_.begin());
+  return *it;
+}
+
+uint32_t TableOrder::seekPrefix(std::string_view prefix) {
+  sortEntries();
+  bool ascending = direction_ == Direction::Ascending;
+  auto it = std::partition_point(entries_.begin(), entries_.end(), [&](uint32_t record) {
+    int c = std::memcmp(text(record), prefix.data(), prefix.size());
+    return ascending ? c < 0 : c > 0;
+  });
+  if (it == entries_.end() || std::memcmp(text(*it), prefix.data(), prefix.size()) != 0) return 0;
+  cursor_ = size_t(it - entries_.begin());
+  return *it;
+}
+
+// Equal full keys have one slot, holding the lowest record number, which is
+// the first of them in entry order in either direction.
+uint32_t TableOrder::seekFullKey(const char* key) {
+  if (!index_.built()) {
+    index_.reserve(entries_.size());
+    for (uint32_t record = 1; record <= entries_.size(); ++record) index_.insert(text(record), record);
+  }
+  return index_.find(key);
+}
+
+}  // namespace kalvoro

@@ -1,0 +1,84 @@
+// TableOrder: one arrangement of a RecordTable's records by a key computed
+// from each record, ascending or descending, with equal keys always in
+// ascending record number. Character keys compare as unsigned bytes over a
+// fixed key width, numeric keys by value. The table feeds it one entry per
+// record in record-number order and asks it for the first record, the record
+// after a given one, and the first record whose key matches a seek text.
+//
+// Keys are held by record number (a flat byte array or a vector of numbers);
+// the entry order is a vector of record numbers sorted only when a traversal
+// or a prefix seek needs it, and a seek for a full-width text is answered
+// from a hash index of the keys, so lookups stay constant-time while records
+// are being appended.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/fixed_blocks.h"
+#include "store/key_index.h"
+#include "store/record_table.h"
+
+namespace kalvoro {
+
+// True when two order names are the same order: equal in their first 10
+// characters without regard to ASCII case.
+bool sameOrderName(std::string_view a, std::string_view b);
+
+// The longest character key an order holds.
+inline constexpr size_t kMaxKeyWidth = 256;
+
+class TableOrder {
+ public:
+  // `sample` is the key computed on the table's current record when the
+  // order is created: it fixes the key kind and, for a text, the key width.
+  TableOrder(std::string_view name, KeyFunction key, Direction direction,
+             const OrderKey& sample);
+
+  const std::string& name() const { return name_; }
+  bool numeric() const { return numeric_; }
+  size_t keyWidth() const { return width_; }
+  size_t size() const { return entries_.size(); }
+
+  // Evaluates the key on the table's current record and adds the entry of
+  // the next record number (1 for the first call, then 2, ...), after every
+  // entry with an equal key. A key of the other kind is converted: a text is
+  // read as a number, a number is written in digits.
+  void addCurrent(const RecordTable& table);
+
+  // The record of the first entry; 0 when there is none.
+  uint32_t first();
+  // The record of the entry after `record`'s entry; 0 after the last.
+  uint32_t next(uint32_t record);
+  // The record of the first entry whose key starts with `text` (cut to the
+  // key width); 0 when none does. A numeric order compares the number that
+  // the text reads as with the whole key.
+  uint32_t seek(std::string_view text);
+
+ private:
+  const char* text(uint32_t record) const { return texts_.at(record - 1); }
+  bool less(uint32_t a, uint32_t b) const;
+  void sortEntries();
+  size_t positionOf(uint32_t record);
+  uint32_t seekNumber(int64_t number);
+  uint32_t seekPrefix(std::string_view prefix);
+  uint32_t seekFullKey(const char* key);
+
+  std::string name_;
+  KeyFunction key_;
+  Direction direction_;
+  bool numeric_;
+  size_t width_;
+  OrderKey scratch_;               // reused by addCurrent
+  std::vector<int64_t> numbers_;   // numeric keys by record number - 1
+  FixedBlocks texts_;              // character keys by record number - 1
+  std::vector<uint32_t> entries_;  // record numbers; sorted up to sorted_
+  size_t sorted_ = 0;
+  size_t cursor_ = 0;              // where the last record handed out sits
+  KeyIndex index_;                 // full key -> lowest record; built when needed
+};
+
+}  // namespace kalvoro

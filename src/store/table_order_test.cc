@@ -1,0 +1,292 @@
+#include "store/table_order.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "store/record_table.h"
+
+namespace kalvoro {
+namespace {
+
+enum Field { kName, kValue };
+
+std::vector<FieldSpec> testFields() {
+  return {{"Name", FieldType::Character, 25}, {"Value", FieldType::Numeric, 5}};
+}
+
+std::string padded(std::string_view text) {
+  std::string s(text);
+  s.resize(25, ' ');
+  return s;
+}
+
+void byName(const RecordTable& t, OrderKey& k) {
+  k.numeric = false;
+  k.text.assign(t.getText(kName));
+}
+
+void byLowerName(const RecordTable& t, OrderKey& k) {
+  byName(t, k);
+  for (char& c : k.text) {
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  }
+}
+
+void byValue(const RecordTable& t, OrderKey& k) {
+  k.numeric = true;
+  k.number = t.getNumber(kValue);
+}
+
+void appendRow(RecordTable& t, std::string_view name, int64_t value) {
+  t.append();
+  t.put(kName, name);
+  t.put(kValue, value);
+}
+
+// The record numbers in the active order, from goTop to the end.
+std::vector<uint32_t> traversal(RecordTable& t) {
+  std::vector<uint32_t> records;
+  t.evalAll([&] { records.push_back(t.recordNumber()); });
+  return records;
+}
+
+TEST(TableOrderTest, SameNameByFirstTenCharactersWithoutCase) {
+  const struct {
+    std::string_view a, b;
+    bool same;
+  } cases[] = {
+      {"ordinamento", "ORDINAMENTO", true},
+      {"ordinamento", "Ordinamenti", true},
+      {"Ordine_Alfabetico", "ordinamento", false},
+      {"Ordine_Alfabetico", "ORDINE_ALFxyz", true},
+      {"abc", "abcd", false},
+      {"", "", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sameOrderName(c.a, c.b), c.same) << c.a << " / " << c.b;
+}
+
+TEST(TableOrderTest, EmptyTableThenAppendedRecordIsFound) {
+  RecordTable t(testFields());
+  t.createOrder("Ordine_Alfabetico", byLowerName, Direction::Ascending);
+  EXPECT_TRUE(t.atEnd());
+  EXPECT_EQ(t.orderCount(), 1u);
+  t.goTop();
+  EXPECT_TRUE(t.atEnd());
+  t.seek(padded("anna"));
+  EXPECT_FALSE(t.found());
+  EXPECT_TRUE(t.atEnd());
+
+  // As the aggregation pass does it: a miss, an append, then the same key.
+  t.append();
+  t.put(kName, "Anna");
+  t.seek(padded("anna"));
+  EXPECT_TRUE(t.found());
+  EXPECT_EQ(t.recordNumber(), 1u);
+  t.seek(padded("ann"));
+  EXPECT_FALSE(t.found());
+}
+
+TEST(TableOrderTest, SeekMatchesWholeKeyOrPrefixOnly) {
+  RecordTable t(testFields());
+  appendRow(t, "anna", 1);
+  appendRow(t, "bruno", 2);
+  appendRow(t, "bruno", 3);
+  t.createOrder("lookup", byName, Direction::Ascending);
+  const struct {
+    std::string text;
+    uint32_t record;  // 0: not found
+  } cases[] = {
+      {padded("bruno"), 2},
+      {padded("brun"), 0},
+      {padded("anna"), 1},
+      {padded("bruno") + "xyz", 2},  // cut to the key width
+      {"brun", 2},
+      {"b", 2},
+      {"ann", 1},
+      {"", 1},
+      {"annb", 0},
+      {"c", 0},
+      {padded("a"), 0},
+  };
+  for (const auto& c : cases) {
+    t.goTop();
+    t.seek(c.text);
+    EXPECT_EQ(t.found(), c.record != 0) << '"' << c.text << '"';
+    EXPECT_EQ(t.recordNumber(), c.record ? c.record : 4u) << '"' << c.text << '"';
+    if (c.record == 0) {
+      EXPECT_TRUE(t.atEnd());
+      EXPECT_EQ(t.getText(kName), padded(""));
+      EXPECT_EQ(t.getNumber(kValue), 0);
+    }
+  }
+}
+
+TEST(TableOrderTest, TiesStayInRecordOrderInBothDirections) {
+  RecordTable t(testFields());
+  for (int64_t v : {1800, 2000, 1500, 2100, 1000, 1200, 2000}) appendRow(t, "", v);
+  t.createOrder("ordinamento", byValue, Direction::Descending);
+  EXPECT_EQ(t.recordNumber(), 4u);  // createOrder ends with goTop
+  EXPECT_EQ(traversal(t), (std::vector<uint32_t>{4, 2, 7, 1, 3, 6, 5}));
+  t.createOrder("ordinamento", byValue, Direction::Ascending);
+  EXPECT_EQ(traversal(t), (std::vector<uint32_t>{5, 6, 3, 1, 2, 7, 4}));
+}
+
+TEST(TableOrderTest, NegativeNumbersDescending) {
+  RecordTable t(testFields());
+  for (int64_t v : {50, -370, -433, -1900, 0}) appendRow(t, "", v);
+  t.createOrder("ordinamento", byValue, Direction::Descending);
+  std::vector<int64_t> values;
+  t.evalAll([&] { values.push_back(t.getNumber(kValue)); });
+  EXPECT_EQ(values, (std::vector<int64_t>{50, 0, -370, -433, -1900}));
+}
+
+TEST(TableOrderTest, CharacterKeysCompareAsUnsignedBytes) {
+  RecordTable t(testFields());
+  for (std::string_view name : {"Zhou", "de Vries", "\xC9mile", "Li", "Lim", " Ann", "~x"}) {
+    appendRow(t, name, 0);
+  }
+  t.createOrder("ordinamento", byName, Direction::Ascending);
+  std::vector<std::string> names;
+  t.evalAll([&] { names.emplace_back(t.getText(kName)); });
+  std::vector<std::string> expected;
+  for (std::string_view name : {" Ann", "Li", "Lim", "Zhou", "de Vries", "~x", "\xC9mile"}) {
+    expected.push_back(padded(name));
+  }
+  EXPECT_EQ(names, expected);
+}
+
+TEST(TableOrderTest, CreatingUnderTheSameNameReplaces) {
+  RecordTable t(testFields());
+  for (int64_t v : {3, 1, 2}) appendRow(t, std::to_string(v), v);
+  t.createOrder("Ordine_Alfabetico", byLowerName, Direction::Ascending);
+  t.createOrder("ordinamento", byValue, Direction::Ascending);
+  t.createOrder("ordinamento", byValue, Direction::Descending);
+  t.createOrder("ORDINAMENTO", byName, Direction::Descending);
+  t.createOrder("ordinamento", byValue, Direction::Ascending);
+  EXPECT_EQ(t.orderCount(), 2u);
+  EXPECT_EQ(traversal(t), (std::vector<uint32_t>{2, 3, 1}));
+  t.createOrder("Ordine_Alfabetico", byName, Direction::Descending);
+  EXPECT_EQ(t.orderCount(), 2u);
+  EXPECT_EQ(traversal(t), (std::vector<uint32_t>{1, 3, 2}));
+}
+
+TEST(TableOrderTest, FoundIsFalseAfterAnyOtherMove) {
+  RecordTable t(testFields());
+  appendRow(t, "anna", 1);
+  appendRow(t, "bruno", 2);
+  t.createOrder("lookup", byName, Direction::Ascending);
+  const std::vector<void (*)(RecordTable&)> moves = {
+      [](RecordTable& r) { r.goTop(); },
+      [](RecordTable& r) { r.skip(); },
+      [](RecordTable& r) { r.append(); },
+      [](RecordTable& r) { r.evalAll([] {}); },
+  };
+  for (auto move : moves) {
+    t.seek(padded("anna"));
+    ASSERT_TRUE(t.found());
+    move(t);
+    EXPECT_FALSE(t.found());
+  }
+}
+
+// An appended record's key is taken when the table leaves it, with the
+// values it holds then, and goes after every equal key.
+TEST(TableOrderTest, AppendedRecordsEnterWithTheirLatestKey) {
+  RecordTable t(testFields());
+  for (int64_t v : {7, 5}) appendRow(t, "", v);
+  t.createOrder("ordinamento", byValue, Direction::Descending);
+  t.append();
+  t.put(kValue, int64_t{9});
+  t.put(kValue, int64_t{7});  // still the current record: 7 counts
+  t.append();
+  t.put(kValue, int64_t{7});
+  EXPECT_EQ(traversal(t), (std::vector<uint32_t>{1, 3, 4, 2}));
+
+  // Skipping from a record reached by seek or append continues in order.
+  t.createOrder("lookup", byName, Direction::Ascending);
+  for (std::string_view name : {"carla", "anna", "bruno"}) appendRow(t, name, 0);
+  EXPECT_EQ(t.recordNumber(), 7u);
+  t.skip();
+  EXPECT_EQ(t.getText(kName), padded("carla"));
+  t.seek(padded("anna"));
+  t.skip();
+  EXPECT_EQ(t.recordNumber(), 7u);
+  t.skip();
+  t.skip();
+  EXPECT_TRUE(t.atEnd());
+}
+
+// Appends, seeks and traversals mixed at random, checked against a plain
+// stable sort of the same keys: this exercises the lazily sorted tail, its
+// merge, the growth of the lookup index and the cursor that skip uses.
+class TableOrderModelTest : public ::testing::TestWithParam<std::tuple<bool, Direction>> {};
+
+TEST_P(TableOrderModelTest, MatchesAStableSort) {
+  auto [numeric, direction] = GetParam();
+  std::mt19937 random(12345);
+  const std::string alphabet = std::string("aBb ") + '\xE0';
+  auto randomName = [&] {
+    std::string name;
+    for (size_t n = random() % 5; n > 0; --n) name += alphabet[random() % alphabet.size()];
+    return name;
+  };
+
+  RecordTable t(testFields());
+  std::vector<std::string> names{""};  // names[r]: the 25-byte name of record r
+  std::vector<int64_t> values{0};
+  auto less = [&](uint32_t a, uint32_t b) {
+    int c = numeric ? (values[a] > values[b]) - (values[a] < values[b])
+                    : std::memcmp(names[a].data(), names[b].data(), 25);
+    return direction == Direction::Ascending ? c < 0 : c > 0;
+  };
+  auto reference = [&] {
+    std::vector<uint32_t> order(names.size() - 1);
+    for (uint32_t r = 1; r < names.size(); ++r) order[r - 1] = r;
+    std::stable_sort(order.begin(), order.end(), less);
+    return order;
+  };
+  auto add = [&] {
+    names.push_back(padded(randomName()));
+    values.push_back(int64_t(random() % 61) - 30);
+    appendRow(t, names.back(), values.back());
+  };
+
+  for (int i = 0; i < 2000; ++i) add();  // enough for the radix sort of a build
+  t.createOrder("model", numeric ? byValue : byName, direction);
+  for (int round = 0; round < 2000; ++round) {
+    int op = int(random() % 10);
+    if (op < 6) {
+      add();
+    } else if (op < 9 && !numeric) {
+      std::string text = padded(randomName());
+      if (op == 8) text.resize(random() % 4);  // a prefix seek
+      t.seek(text);
+      std::vector<uint32_t> order = reference();
+      auto hit = std::find_if(order.begin(), order.end(),
+                              [&](uint32_t r) { return names[r].starts_with(text); });
+      ASSERT_EQ(t.found(), hit != order.end()) << '"' << text << '"';
+      if (hit != order.end()) {
+        ASSERT_EQ(t.recordNumber(), *hit) << '"' << text << '"';
+        t.skip();
+        uint32_t next = hit + 1 == order.end() ? uint32_t(names.size()) : *(hit + 1);
+        ASSERT_EQ(t.recordNumber(), next);
+      }
+    } else {
+      ASSERT_EQ(traversal(t), reference()) << "round " << round;
+    }
+  }
+  EXPECT_EQ(traversal(t), reference());
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, TableOrderModelTest,
+                         ::testing::Combine(::testing::Bool(),
+                                            ::testing::Values(Direction::Ascending,
+                                                              Direction::Descending)));
+
+}  // namespace
+}  // namespace kalvoro
