@@ -68,6 +68,25 @@ int ScreenGrid::put(unsigned char byte) {
   return 1;
 }
 
+int ScreenGrid::putText(std::string_view bytes) {
+  int scrolled = 0;
+  while (!bytes.empty()) {
+    size_t room = size_t(cols_ - cursorCol_);
+    size_t n = bytes.size() < room ? bytes.size() : room;
+    std::memcpy(&at(cursorRow_, cursorCol_), bytes.data(), n);
+    bytes.remove_prefix(n);
+    cursorCol_ += int(n);
+    if (cursorCol_ < cols_) break;
+    cursorCol_ = 0;
+    if (++cursorRow_ == rows_) {
+      cursorRow_ = rows_ - 1;
+      scrollUp();
+      ++scrolled;
+    }
+  }
+  return scrolled;
+}
+
 unsigned char& ScreenGrid::at(int row, int col) {
   return cells_[size_t((top_ + row) % rows_) * size_t(cols_) + size_t(col)];
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kalvoro {
@@ -33,6 +34,9 @@ class ScreenGrid {
   // Applies one byte by the console rules. Returns how many rows the grid
   // scrolled up (0 or 1), so a renderer can follow.
   int put(unsigned char byte);
+  // Applies ordinary bytes (none of 7, 8, 10, 13) as put() would, a row at a
+  // time. Returns how many rows the grid scrolled up.
+  int putText(std::string_view bytes);
 
  private:
   unsigned char& at(int row, int col);

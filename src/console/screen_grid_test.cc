@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,27 @@ TEST(ScreenGrid, PutReportsEachScroll) {
   std::string scrolls;
   for (char c : std::string("ab\ncdef\n\rg\b\b")) scrolls += char('0' + grid.put(static_cast<unsigned char>(c)));
   EXPECT_EQ(scrolls, "000001010000");
+}
+
+// The bulk path gives the same cells, cursor and scroll count as put().
+TEST(ScreenGrid, PutTextIsPutForEachByte) {
+  std::mt19937 random(3);
+  for (size_t length : {0, 1, 4, 5, 6, 14, 15, 16, 40}) {
+    for (int startCol = 0; startCol < 5; ++startCol) {
+      std::string text;
+      for (size_t i = 0; i < length; ++i) text += char('a' + random() % 26);
+      ScreenGrid bulk(3, 5), single(3, 5);
+      putAll(bulk, "x\n" + std::string(size_t(startCol), 'y'));
+      putAll(single, "x\n" + std::string(size_t(startCol), 'y'));
+      int bulkScrolls = bulk.putText(text);
+      int singleScrolls = 0;
+      for (char c : text) singleScrolls += single.put(static_cast<unsigned char>(c));
+      EXPECT_EQ(rowsOf(bulk), rowsOf(single)) << length << " " << startCol;
+      EXPECT_EQ(bulkScrolls, singleScrolls);
+      EXPECT_EQ(bulk.cursorRow(), single.cursorRow());
+      EXPECT_EQ(bulk.cursorCol(), single.cursorCol());
+    }
+  }
 }
 
 TEST(ScreenGrid, ClearBlanksAndHomesAfterScrolling) {

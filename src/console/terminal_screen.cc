@@ -1,5 +1,6 @@
 #include "console/terminal_screen.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "console/cp437.h"
@@ -14,6 +15,10 @@ constexpr size_t kFlushSize = 1 << 16;
 
 // Light grey on black, home, erase the screen and the scroll-back.
 constexpr std::string_view kClearSequence = "\x1b[0;37;40m\x1b[H\x1b[2J\x1b[3J";
+
+// The bytes with an effect of their own: BEL, BS, LF, CR.
+bool isLayoutByte(unsigned char b) { return b == 7 || b == 8 || b == 10 || b == 13; }
+bool isPlainAscii(unsigned char b) { return b >= 32 && b < 127; }
 
 }  // namespace
 
@@ -33,35 +38,57 @@ TerminalScreen::TerminalScreen(Terminal& terminal)
 }
 
 void TerminalScreen::write(std::string_view bytes) {
-  const int lastCol = grid_.cols() - 1;
-  for (char c : bytes) {
-    unsigned char b = static_cast<unsigned char>(c);
+  const size_t cols = size_t(grid_.cols());
+  size_t i = 0;
+  while (i < bytes.size()) {
+    unsigned char b = static_cast<unsigned char>(bytes[i]);
     switch (b) {
       case 7:
         out_ += '\a';
-        break;
+        ++i;
+        continue;
       case 8:
         backspace();
-        break;
+        ++i;
+        continue;
       case 10:
         out_ += "\r\n";
         grid_.put(b);
-        break;
+        ++i;
+        continue;
       case 13:
         out_ += '\r';
         grid_.put(b);
+        ++i;
+        continue;
+      default:
         break;
-      default: {
-        const Glyph& g = glyphs_[b];
-        out_.append(g.bytes, g.size);
-        bool wraps = grid_.cursorCol() == lastCol;
-        grid_.put(b);
-        if (wraps) out_ += "\r\n";
-        break;
-      }
     }
+    // A run of ordinary bytes up to the end of the cursor's row.
+    size_t room = cols - size_t(grid_.cursorCol());
+    size_t limit = std::min(bytes.size(), i + room);
+    size_t end = i;
+    while (end < limit && !isLayoutByte(static_cast<unsigned char>(bytes[end]))) ++end;
+    std::string_view run = bytes.substr(i, end - i);
+    appendGlyphs(run);
+    grid_.putText(run);
+    if (run.size() == room) out_ += "\r\n";  // the wrap, made explicit
+    i = end;
   }
   if (out_.size() >= kFlushSize) flush();
+}
+
+void TerminalScreen::appendGlyphs(std::string_view run) {
+  size_t i = 0;
+  while (i < run.size()) {
+    size_t same = i;  // printable ASCII goes out as it is, in one piece
+    while (same < run.size() && isPlainAscii(static_cast<unsigned char>(run[same]))) ++same;
+    out_.append(run.data() + i, same - i);
+    if (same == run.size()) break;
+    const Glyph& g = glyphs_[static_cast<unsigned char>(run[same])];
+    out_.append(g.bytes, g.size);
+    i = same + 1;
+  }
 }
 
 // The cursor is never left in a pending wrap (a wrap is an explicit CR LF),

@@ -47,6 +47,8 @@ class TerminalScreen {
   };
 
   void backspace();
+  // Appends the glyphs of bytes that have no layout effect.
+  void appendGlyphs(std::string_view run);
 
   Terminal& terminal_;
   ScreenGrid grid_;
