@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   try {
     installConsole(openPosixTerminal());
     KALVORO_TRACE("main");
+    KALVORO_AT();
     status = runSequence(gameFileParameter(argc, argv));
   } catch (const RunExit& exit) {
     status = exit.status;

@@ -1,1 +1,141 @@
-// Placeholder until the implementation lands.
+#include "rating/player_aggregation.h"
+
+#include <array>
+
+#include "console/call_chain.h"
+#include "console/console.h"
+#include "console/run_failure.h"
+#include "intake/tag_rules.h"
+
+namespace kalvoro {
+
+namespace {
+
+constexpr std::array<FieldSpec, 6> kPlayerFields{{
+    {"Player", FieldType::Character, 25},
+    {"Games", FieldType::Numeric, 5},
+    {"Sum", FieldType::Numeric, 9},
+    {"Elo", FieldType::Numeric, 5},
+    {"Kalv", FieldType::Numeric, 5},
+    {"Diff", FieldType::Numeric, 5},
+}};
+
+constexpr size_t kKeyWidth = 25;
+constexpr uint32_t kPollEvery = 4096;
+
+// What a result gives each side: the opponent's stated rating plus this offset.
+struct ResultRule {
+  std::string_view result;
+  int whiteOffset;
+  int blackOffset;
+};
+
+constexpr std::array<ResultRule, 3> kResultRules{{
+    {"1-0", 400, -400},
+    {"1/2-1/2", 0, 0},
+    {"0-1", -400, 400},
+}};
+
+void makeKey(std::string_view name, std::string& key) {
+  key.assign(name.substr(0, kKeyWidth));
+  key.resize(kKeyWidth, ' ');
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  }
+}
+
+// Leading blanks, tabs, CR and LF go; at the end only blanks do.
+std::string_view trimResult(std::string_view result) {
+  size_t first = result.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  size_t last = result.find_last_not_of(' ');
+  return result.substr(first, last - first + 1);
+}
+
+const ResultRule* ruleFor(std::string_view result) {
+  std::string_view trimmed = trimResult(result);
+  for (const ResultRule& rule : kResultRules) {
+    if (rule.result == trimmed) return &rule;
+  }
+  return nullptr;
+}
+
+// Finds or creates the player's row and counts one game for it.
+void countGame(RecordTable& players, std::string_view name, int64_t ownElo,
+               const ResultRule* rule, int64_t contribution, std::string& key) {
+  makeKey(name, key);
+  players.seek(key);
+  if (!players.found()) {
+    players.append();
+    players.put(kPlayer, name);
+    players.put(kElo, ownElo);
+  }
+  players.put(kGames, players.getNumber(kGames) + 1);
+  if (rule) players.put(kSum, players.getNumber(kSum) + contribution);
+}
+
+}  // namespace
+
+std::string playerKey(std::string_view name) {
+  std::string key;
+  makeKey(name, key);
+  return key;
+}
+
+std::unique_ptr<RecordTable> createPlayerTable() {
+  auto players = std::make_unique<RecordTable>(std::vector<FieldSpec>(kPlayerFields.begin(), kPlayerFields.end()));
+  players->createOrder(
+      "Ordine_Alfabetico",
+      [](const RecordTable& table, OrderKey& key) {
+        key.numeric = false;
+        makeKey(table.getText(kPlayer), key.text);
+      },
+      Direction::Ascending);
+  return players;
+}
+
+void accumulateGames(RecordTable& games, RecordTable& players) {
+  KALVORO_TRACE("accumulateGames");
+  std::string key;
+  uint32_t visited = 0;
+  games.goTop();
+  while (!games.atEnd()) {
+    if (++visited % kPollEvery == 0) {
+      KALVORO_AT();
+      pollKeyboard();
+    }
+    std::string_view white = games.getText(kWhite);
+    std::string_view black = games.getText(kBlack);
+    const ResultRule* rule = ruleFor(games.getText(kResult));
+    int64_t whiteElo = games.getNumber(kWhiteElo);
+    int64_t blackElo = games.getNumber(kBlackElo);
+    KALVORO_AT();
+    countGame(players, white, whiteElo, rule, rule ? blackElo + rule->whiteOffset : 0, key);
+    KALVORO_AT();
+    countGame(players, black, blackElo, rule, rule ? whiteElo + rule->blackOffset : 0, key);
+    games.skip();
+  }
+  games.close();
+}
+
+void computeAchievedRatings(RecordTable& players) {
+  KALVORO_TRACE("computeAchievedRatings");
+  uint32_t visited = 0;
+  auto poll = [&visited] {
+    if (++visited % kPollEvery == 0) pollKeyboard();
+  };
+  KALVORO_AT();
+  players.evalAll([&] {
+    poll();
+    double sum = double(players.getNumber(kSum));
+    double games = double(players.getNumber(kGames));
+    players.put(kKalv, divide(sum, games));
+  });
+  KALVORO_AT();
+  players.evalAll([&] {
+    poll();
+    players.put(kDiff, players.getNumber(kKalv) - players.getNumber(kElo));
+  });
+}
+
+}  // namespace kalvoro

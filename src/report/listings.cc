@@ -1,1 +1,77 @@
-// Placeholder until the implementation lands.
+#include "report/listings.h"
+
+#include <array>
+
+#include "console/call_chain.h"
+#include "console/console.h"
+#include "rating/player_aggregation.h"
+
+namespace kalvoro {
+
+namespace {
+
+constexpr uint32_t kPollEvery = 4096;
+
+void keyByName(const RecordTable& t, OrderKey& k) {
+  k.numeric = false;
+  k.text.assign(t.getText(kPlayer));
+}
+void keyByElo(const RecordTable& t, OrderKey& k) {
+  k.numeric = true;
+  k.number = t.getNumber(kElo);
+}
+void keyByKalv(const RecordTable& t, OrderKey& k) {
+  k.numeric = true;
+  k.number = t.getNumber(kKalv);
+}
+// From the stored fields, not from Diff: an overflowed Diff still sorts by
+// the true difference.
+void keyByDifference(const RecordTable& t, OrderKey& k) {
+  k.numeric = true;
+  k.number = t.getNumber(kKalv) - t.getNumber(kElo);
+}
+
+struct Listing {
+  const char* fileName;
+  void (*key)(const RecordTable&, OrderKey&);
+  Direction direction;
+};
+
+constexpr std::array<Listing, 4> kListings{{
+    {"kalv-alphab.txt", keyByName, Direction::Ascending},
+    {"kalv-elo.txt", keyByElo, Direction::Descending},
+    {"kalv-kalv.txt", keyByKalv, Direction::Descending},
+    {"kalv-diff.txt", keyByDifference, Direction::Descending},
+}};
+
+// The columns of a row, in the order they are listed (not the field order).
+constexpr std::array<PlayerField, 5> kColumns{kPlayer, kElo, kKalv, kDiff, kGames};
+
+void writeRow(const RecordTable& players) {
+  writeLine({" "});  // the mark column
+  for (PlayerField column : kColumns) writeMore({players.displayText(column), ""});
+}
+
+}  // namespace
+
+void writeListings(RecordTable& players) {
+  KALVORO_TRACE("writeListings");
+  for (const Listing& listing : kListings) {
+    KALVORO_AT();
+    pollKeyboard();
+    players.createOrder("ordinamento", listing.key, listing.direction);
+    KALVORO_AT();
+    openMirror(listing.fileName);
+    uint32_t written = 0;
+    KALVORO_AT();
+    players.evalAll([&] {
+      writeRow(players);
+      if (++written % kPollEvery == 0) pollKeyboard();
+    });
+    KALVORO_AT();
+    closeMirror();
+    writeLine({});
+  }
+}
+
+}  // namespace kalvoro

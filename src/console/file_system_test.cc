@@ -1,0 +1,78 @@
+#include "console/file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/temp_dir.h"
+
+namespace kalvoro {
+namespace {
+
+using testing::TempDir;
+
+TEST(FileSystemTest, WildcardMatch) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  };
+  const Case cases[] = {
+      {"*.pgn", "games.pgn", true},  {"*.pgn", "games.pgn.bak", false}, {"g?mes.pgn", "games.pgn", true},
+      {"g?mes.pgn", "gmes.pgn", false}, {"*", "x", true},                {"[ab].pgn", "a.pgn", false},
+      {"[ab].pgn", "[ab].pgn", true}, {"a*b*c", "aXXbYYc", true},       {"a*b*c", "aXXbYY", false},
+      {"?\xc3\xb3" "dz.pgn", "\xc5\x81\xc3\xb3" "dz.pgn", true},  // "?" is one character, not one byte
+  };
+  for (const Case& c : cases) EXPECT_EQ(wildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+TEST(FileSystemTest, FileTest) {
+  TempDir dir;
+  dir.write("games.pgn", "x");
+  dir.write(".hidden.pgn", "x");
+  ASSERT_EQ(::mkdir(dir.file("folder.pgn").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("games.pgn", dir.file("link.pgn").c_str()), 0);
+  ASSERT_EQ(::symlink("folder.pgn", dir.file("dirlink").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0644), 0);
+  struct Case {
+    std::string name;
+    bool passes;
+  };
+  const std::string d = dir.path() + "/";
+  const Case cases[] = {
+      {d + "games.pgn", true},     {d + "link.pgn", true},     {d + "*.pgn", true},
+      {d + "g?mes.pgn", true},     {d + "missing.pgn", false}, {d + ".hidden.pgn", false},
+      {d + ".h*", false},          {d + "folder.pgn", false},  {d + "dirlink", false},
+      {d + "pipe", false},         {d + "*.txt", false},       {"", false},
+      {d, false},                  {d + "fold*", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fileTestPasses(c.name), c.passes) << c.name;
+}
+
+TEST(FileSystemTest, NameWithoutDirectoryIsInCurrentDirectory) {
+  TempDir dir;
+  dir.write("here.pgn", "x");
+  char old[4096];
+  ASSERT_TRUE(::getcwd(old, sizeof old));
+  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+  EXPECT_TRUE(fileTestPasses("here.pgn"));
+  EXPECT_TRUE(fileTestPasses("h*"));
+  EXPECT_FALSE(fileTestPasses("there.pgn"));
+  ASSERT_EQ(::chdir(old), 0);
+}
+
+TEST(FileSystemTest, OpenForReading) {
+  TempDir dir;
+  dir.write("a.pgn", "abc");
+  OpenResult ok = openForReading(dir.file("a.pgn"));
+  ASSERT_TRUE(ok.source);
+  char buf[8];
+  EXPECT_EQ(ok.source->read(buf, sizeof buf), 3);
+  EXPECT_EQ(ok.source->read(buf, sizeof buf), 0);
+  OpenResult missing = openForReading(dir.file("*.pgn"));
+  EXPECT_FALSE(missing.source);
+  EXPECT_EQ(missing.err, ENOENT);
+}
+
+}  // namespace
+}  // namespace kalvoro

@@ -1,0 +1,181 @@
+#include "console/output_channel.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "console/run_exit.h"
+#include "support/fake_console.h"
+#include "support/temp_dir.h"
+
+namespace kalvoro {
+namespace {
+
+using testing::FakeConsole;
+using testing::TempDir;
+
+// Runs the test body with the temporary directory as current directory.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::string& dir) {
+    char buf[4096];
+    old_ = ::getcwd(buf, sizeof buf) ? buf : "/";
+    EXPECT_EQ(::chdir(dir.c_str()), 0);
+  }
+  ~InDirectory() { EXPECT_EQ(::chdir(old_.c_str()), 0); }
+
+ private:
+  std::string old_;
+};
+
+TEST(OutputChannelTest, LinesAndTextsAreJoinedByOneBlank) {
+  struct Case {
+    bool line;
+    std::vector<std::string_view> texts;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {true, {"Processing lines: ", "100000"}, "\r\nProcessing lines:  100000"},
+      {true, {"a", "", "b"}, "\r\na  b"},
+      {true, {" "}, "\r\n "},
+      {true, {}, "\r\n"},
+      {false, {"Anna", ""}, "Anna "},
+      {false, {"x"}, "x"},
+      {false, {"\x82\n"}, "\x82\n"},  // bytes pass unchanged without a grid
+  };
+  for (const Case& c : cases) {
+    FakeConsole fake;
+    OutputChannel& channel = console().channel();
+    if (c.texts.size() == 0) {
+      channel.writeLine({});
+    } else if (c.texts.size() == 1) {
+      c.line ? channel.writeLine({c.texts[0]}) : channel.writeMore({c.texts[0]});
+    } else if (c.texts.size() == 2) {
+      c.line ? channel.writeLine({c.texts[0], c.texts[1]}) : channel.writeMore({c.texts[0], c.texts[1]});
+    } else {
+      channel.writeLine({c.texts[0], c.texts[1], c.texts[2]});
+    }
+    EXPECT_EQ(fake.shown(), c.bytes);
+  }
+}
+
+TEST(OutputChannelTest, ClearScreenWritesNothingWithoutTerminal) {
+  FakeConsole fake;
+  clearScreen();
+  EXPECT_EQ(fake.shown(), "");
+}
+
+TEST(OutputChannelTest, ErrorStreamGetsErrorTextOnlyAndNeverTheMirror) {
+  TempDir dir;
+  InDirectory in(dir.path());
+  FakeConsole fake;
+  writeLine({"before"});
+  openMirror("m.txt");
+  writeLine({"x"});
+  writeError("oops");
+  closeMirror();
+  EXPECT_EQ(fake.errors(), "oops");
+  EXPECT_EQ(fake.shown(), "\r\nbefore\r\nx");
+  EXPECT_EQ(dir.read("m.txt"), "\r\nx\x1a");
+}
+
+TEST(MirrorTest, FileHoldsWhatWasWrittenAndTheEndMark) {
+  TempDir dir;
+  InDirectory in(dir.path());
+  FakeConsole fake;
+  dir.write("long.txt", std::string(1000, 'z'));
+  openMirror("three.txt");
+  writeLine({"x"});
+  writeLine({"x"});
+  writeLine({"x"});
+  openMirror("empty.txt");  // closes three.txt first
+  closeMirror();
+  closeMirror();  // nothing open: nothing happens
+  openMirror("long.txt");
+  writeMore({"a\nb"});
+  closeMirror();
+  EXPECT_EQ(dir.read("three.txt"), "\r\nx\r\nx\r\nx\x1a");
+  EXPECT_EQ(dir.read("empty.txt"), "\x1a");
+  EXPECT_EQ(dir.read("long.txt"), "a\nb\x1a");
+}
+
+TEST(MirrorTest, ExitWhileOpenClosesWithEndMark) {
+  TempDir dir;
+  InDirectory in(dir.path());
+  {
+    FakeConsole fake;
+    openMirror("open.txt");
+    writeLine({"row"});
+  }
+  EXPECT_EQ(dir.read("open.txt"), "\r\nrow\x1a");
+}
+
+TEST(MirrorTest, DirectoryInTheWayRaisesCreateFailure) {
+  TempDir dir;
+  InDirectory in(dir.path());
+  ASSERT_EQ(::mkdir(dir.file("kalv-elo.txt").c_str(), 0755), 0);
+  FakeConsole fake;
+  fake.keys() = "rd";  // Retry fails again, then Default
+  openMirror("kalv-elo.txt");
+  writeLine({"row"});
+  closeMirror();
+  const std::string prompt =
+      "Error TERM/2015  Create error: kalv-elo.txt\r\n(DOS Error 5) (Quit, Retry, Default) ";
+  EXPECT_EQ(fake.shown(), prompt + "r" + prompt + "d" + "\r\nrow");
+}
+
+TEST(MirrorTest, CreateFailureQuitEndsTheRun) {
+  TempDir dir;
+  InDirectory in(dir.path());
+  ASSERT_EQ(::mkdir(dir.file("kalv-elo.txt").c_str(), 0755), 0);
+  FakeConsole fake;
+  fake.keys() = "q";
+  EXPECT_THROW(openMirror("kalv-elo.txt"), RunExit);
+  EXPECT_EQ(fake.errors().substr(0, 66),
+            "\r\nError TERM/2015  Create error: kalv-elo.txt (DOS Error 5)");
+}
+
+TEST(MirrorTest, MissingDirectoryIsPathNotFound) {
+  TempDir dir;
+  InDirectory in(dir.path());
+  FakeConsole fake;
+  fake.keys() = "d";
+  openMirror("nowhere/kalv.txt");
+  EXPECT_NE(fake.shown().find("(DOS Error 3)"), std::string::npos);
+}
+
+TEST(MirrorTest, WriteFailureIsReportedOnceAndTheFileRemoved) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  TempDir dir;
+  InDirectory in(dir.path());
+  ASSERT_EQ(::symlink("/dev/full", dir.file("kalv-kalv.txt").c_str()), 0);
+  FakeConsole fake;
+  fake.keys() = "d";
+  openMirror("kalv-kalv.txt");
+  for (int i = 0; i < 20000; ++i) writeLine({"row"});  // more than one buffer
+  closeMirror();
+  const std::string prompt = "Error TERM/2016  Write error: kalv-kalv.txt\r\n(DOS Error 112) (Quit, Default) d";
+  const std::string& shown = fake.shown();
+  size_t at = shown.find(prompt);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(shown.find(prompt, at + 1), std::string::npos);  // once per file
+  EXPECT_EQ(shown.size(), 20000u * 5 + prompt.size());        // rows go on to the console
+  EXPECT_FALSE(dir.exists("kalv-kalv.txt"));
+}
+
+TEST(MirrorTest, SecondWriterGetsSharingViolation) {
+  TempDir dir;
+  InDirectory in(dir.path());
+  MirrorFile first;
+  ASSERT_EQ(first.create("kalv-alphab.txt"), 0);
+  ASSERT_EQ(first.append("first run"), 0);
+  ASSERT_EQ(first.flush(), 0);
+  FakeConsole fake;
+  fake.keys() = "d";
+  openMirror("kalv-alphab.txt");
+  EXPECT_NE(fake.shown().find("(DOS Error 32)"), std::string::npos);
+  EXPECT_EQ(dir.read("kalv-alphab.txt"), "first run");  // not truncated
+}
+
+}  // namespace
+}  // namespace kalvoro

@@ -1,0 +1,141 @@
+#include "console/run_failure.h"
+
+#include <gtest/gtest.h>
+
+#include "console/call_chain.h"
+#include "console/os_error.h"
+#include "console/run_exit.h"
+#include "support/fake_console.h"
+
+#include <cerrno>
+
+namespace kalvoro {
+namespace {
+
+using testing::FakeConsole;
+
+TEST(RunFailureTest, MessagesOfEveryFailure) {
+  struct Case {
+    RunFailure failure;
+    std::string message;
+    std::string osText;
+  };
+  const Case cases[] = {
+      {dataWidthFailure("WhiteElo"), "Error DBFNTX/1021  Data width error: WHITEELO", ""},
+      {createFailure("kalv-alphab.txt", 5), "Error TERM/2015  Create error: kalv-alphab.txt", "(DOS Error 5)"},
+      {writeFailure("kalv-elo.txt", 112), "Error TERM/2016  Write error: kalv-elo.txt", "(DOS Error 112)"},
+      {openFailure("games.pgn", 2), "Error BASE/2010  Open error: games.pgn", "(DOS Error 2)"},
+      {readFailure("games.pgn", 31), "Error BASE/2011  Read error: games.pgn", "(DOS Error 31)"},
+      {zeroDivisorFailure(3, 0), "Error BASE/1340  Zero divisor: /", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(failureMessage(c.failure), c.message);
+    EXPECT_EQ(osErrorText(c.failure), c.osText);
+  }
+  EXPECT_EQ(failureMessage(dataWidthFailure("WhiteElo")).size(), 45u);
+  RunFailure warning = dataWidthFailure("Kalv");
+  warning.severity = Severity::Warning;
+  EXPECT_EQ(failureMessage(warning), "Warning DBFNTX/1021  Data width error: KALV");
+}
+
+TEST(RunFailureTest, ChoicesFollowTheFlags) {
+  RunFailure width = dataWidthFailure("Sum");
+  EXPECT_FALSE(width.canRetry);
+  EXPECT_TRUE(width.canDefault);
+  RunFailure create = createFailure("x", 5);
+  EXPECT_TRUE(create.canRetry && create.canDefault && !create.canSubstitute);
+  RunFailure write = writeFailure("x", 112);
+  EXPECT_TRUE(!write.canRetry && write.canDefault);
+}
+
+TEST(RunFailureTest, ZeroDivisorGivesZeroWithoutPrompt) {
+  FakeConsole fake;
+  EXPECT_EQ(divide(7, 0), 0);
+  EXPECT_EQ(divide(-7, 2), -3.5);
+  EXPECT_EQ(fake.shown(), "");
+}
+
+TEST(RunFailureTest, LinePromptAnswers) {
+  struct Case {
+    RunFailure failure;
+    std::string keys;
+    FailureChoice choice;
+    std::string shown;
+  };
+  const std::string width = "Error DBFNTX/1021  Data width error: WHITEELO (Quit, Default) ";
+  const std::string create = "Error TERM/2015  Create error: kalv-elo.txt\r\n(DOS Error 5) (Quit, Retry, Default) ";
+  const Case cases[] = {
+      {dataWidthFailure("WhiteElo"), "d", FailureChoice::Default, width + "d"},
+      {dataWidthFailure("WhiteElo"), "D", FailureChoice::Default, width + "D"},
+      {dataWidthFailure("WhiteElo"), "xr\x03 D", FailureChoice::Default, width + "D"},  // others ignored
+      {dataWidthFailure("WhiteElo"), "\x1b" "d", FailureChoice::Default, width + width + "d"},  // Esc shows it again
+      {createFailure("kalv-elo.txt", 5), "r", FailureChoice::Retry, create + "r"},
+      {createFailure("kalv-elo.txt", 5), "zd", FailureChoice::Default, create + "d"},
+  };
+  for (const Case& c : cases) {
+    FakeConsole fake;
+    fake.keys() = c.keys;
+    RunFailure failure = c.failure;
+    EXPECT_EQ(raiseFailure(failure).choice, c.choice) << c.keys;
+    EXPECT_EQ(fake.shown(), c.shown) << c.keys;
+    EXPECT_EQ(fake.errors(), "");
+  }
+}
+
+void failDeep() {
+  KALVORO_TRACE("failDeep");
+  RunFailure failure = createFailure("kalv-alphab.txt", 5);
+  raiseFailure(failure);
+}
+
+TEST(RunFailureTest, QuitWritesMessageAndCallChainAndEndsWithStatusOne) {
+  for (std::string keys : {"q", "", "xyz"}) {  // q, or input that ends first
+    FakeConsole fake;
+    fake.keys() = keys;
+    KALVORO_TRACE("outer");
+    int line = 0;
+    try {
+      line = __LINE__; KALVORO_AT();
+      failDeep();
+      FAIL() << "Quit returned";
+    } catch (const RunExit& exit) {
+      EXPECT_EQ(exit.status, 1);
+    }
+    const std::string& err = fake.errors();
+    std::string expected = "\r\nError TERM/2015  Create error: kalv-alphab.txt (DOS Error 5)\r\nCalled from failDeep(";
+    EXPECT_EQ(err.substr(0, expected.size()), expected) << err;
+    EXPECT_NE(err.find("\r\nCalled from outer(" + std::to_string(line) + ")  "), std::string::npos) << err;
+    EXPECT_EQ(err.substr(err.size() - 2), "  ");  // nothing after the last line
+    EXPECT_NE(fake.shown().find("(DOS Error 5) (Quit, Retry, Default) "), std::string::npos);
+  }
+}
+
+TEST(RunFailureTest, RetryCountsTries) {
+  FakeConsole fake;
+  fake.keys() = "r";
+  RunFailure failure = createFailure("f", 5);
+  raiseFailure(failure);
+  fake.keys() = "d";
+  raiseFailure(failure);
+  EXPECT_EQ(failure.tries, 2);
+}
+
+TEST(OsErrorTest, MapsErrnoToConsoleCodes) {
+  struct Case {
+    int err;
+    FileOp op;
+    int code;
+  };
+  const Case cases[] = {
+      {EACCES, FileOp::Create, 5}, {EPERM, FileOp::Create, 5},   {EROFS, FileOp::Create, 5},
+      {EISDIR, FileOp::Create, 5}, {EEXIST, FileOp::Create, 5},  {ENOENT, FileOp::Open, 2},
+      {ENOENT, FileOp::Create, 3}, {ENOTDIR, FileOp::Open, 3},   {EBUSY, FileOp::Create, 32},
+      {ETXTBSY, FileOp::Open, 32}, {EWOULDBLOCK, FileOp::Create, 32}, {EMFILE, FileOp::Open, 4},
+      {ENFILE, FileOp::Open, 4},   {ENOSPC, FileOp::Other, 112}, {EDQUOT, FileOp::Other, 112},
+      {EIO, FileOp::Other, 31},    {EINVAL, FileOp::Create, 31},
+  };
+  for (const Case& c : cases) EXPECT_EQ(osErrorCode(c.err, c.op), c.code) << c.err;
+}
+
+}  // namespace
+}  // namespace kalvoro
