@@ -2,7 +2,7 @@
 // order, and a loop shaped like the aggregation pass over millions of games.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -33,9 +33,14 @@ std::vector<FieldSpec> playerFields() {
           {"Kalv", FieldType::Numeric, 5},      {"Diff", FieldType::Numeric, 5}};
 }
 
-size_t heapInUse() {
-  struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd;
+// Resident memory of the process, in bytes.
+size_t residentBytes() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
 }
 
 // A distinct player name of at most 25 bytes, in mixed case.
@@ -103,13 +108,13 @@ void BM_AppendGames(benchmark::State& state) {
   const int64_t count = state.range(0);
   double bytesPerRecord = 0;
   for (auto _ : state) {
-    size_t before = heapInUse();
+    size_t before = residentBytes();
     RecordTable t(gameFields());
     for (int64_t i = 0; i < count; ++i) {
       t.append();
       t.put(kWhiteElo, int64_t{2000});
     }
-    bytesPerRecord = double(heapInUse() - before) / double(count);
+    bytesPerRecord = (double(residentBytes()) - double(before)) / double(count);
   }
   state.SetItemsProcessed(state.iterations() * count);
   state.counters["bytes_per_record"] = bytesPerRecord;
@@ -238,7 +243,7 @@ void BM_AggregationPass(benchmark::State& state) {
   RecordTable& games = gameTable(Draw(state.range(0)));
   double bytesPerPlayer = 0;
   for (auto _ : state) {
-    size_t before = heapInUse();
+    size_t before = residentBytes();
     RecordTable players(playerFields());
     players.createOrder("Ordine_Alfabetico", lookupKey, Direction::Ascending);
     std::string key;
@@ -261,7 +266,7 @@ void BM_AggregationPass(benchmark::State& state) {
       count(games.getText(kBlack), blackElo, whiteElo + (won ? -400 : 400));
     }
     players.evalAll([&] {});  // sorts the lookup order once
-    bytesPerPlayer = double(heapInUse() - before) / double(players.recordCount());
+    bytesPerPlayer = (double(residentBytes()) - double(before)) / double(players.recordCount());
     state.counters["players"] = double(players.recordCount());
   }
   state.SetItemsProcessed(state.iterations() * kGameCount);

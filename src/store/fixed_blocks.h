@@ -1,55 +1,62 @@
 // FixedBlocks: a growing sequence of items of one fixed byte width, numbered
-// from 0 and kept in blocks of a fixed number of items. Growing adds a block
-// and never moves or copies what is stored, so a table of millions of records
-// costs little more than its bytes at any moment, and an item is reached by
-// its number with a shift and a mask.
+// from 0 and kept in blocks of 2 MiB mapped from the kernel. Growing adds a block and never moves or
+// copies what is stored, so a table of millions of records costs little more
+// than its bytes at any moment. Blocks are aligned to 2 MiB and offered to
+// the kernel for huge pages: filling a table of millions of records then
+// takes a few hundred page faults instead of one per 4 KiB, which would
+// otherwise cost more than the filling itself.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace kalvoro {
 
-// Fixed-width byte items in blocks of 1024; the bytes of a new item are
-// unspecified until the caller writes them.
+// Fixed-width byte items in blocks; the bytes of a new item are unspecified
+// until the caller writes them. At most 2^32 items.
 class FixedBlocks {
  public:
-  explicit FixedBlocks(size_t width = 0) : width_(width) {}
+  explicit FixedBlocks(size_t width = 0);
 
   size_t width() const { return width_; }
   size_t size() const { return size_; }
 
-  char* at(size_t index) {
-    return blocks_[index >> kShift].get() + (index & kMask) * width_;
-  }
-  const char* at(size_t index) const {
-    return blocks_[index >> kShift].get() + (index & kMask) * width_;
-  }
+  char* at(size_t index) { return locate(index); }
+  const char* at(size_t index) const { return locate(index); }
 
   // Adds an item at the end and returns its bytes.
   char* pushBack() {
-    if ((size_ >> kShift) == blocks_.size()) {
-      // At least one byte, so that a width of 0 still gets distinct blocks.
-      blocks_.push_back(std::make_unique_for_overwrite<char[]>((width_ << kShift) + 1));
-    }
-    return at(size_++);
+    if (size_ == capacity_) addBlock();
+    return locate(size_++);
   }
 
   // Releases every block.
-  void clear() {
-    blocks_.clear();
-    blocks_.shrink_to_fit();
-    size_ = 0;
-  }
+  void clear();
 
  private:
-  static constexpr size_t kShift = 10;
-  static constexpr size_t kMask = (size_t(1) << kShift) - 1;
+  struct FreeBlock {
+    size_t bytes;
+    void operator()(char* block) const;
+  };
+
+  // Block and offset by a multiplication instead of a division: q =
+  // mulhi(M, n) with M = 2^64 / perBlock rounded up is exact for n < 2^32.
+  char* locate(size_t index) const {
+    __extension__ using Wide = unsigned __int128;
+    size_t block = size_t((Wide(reciprocal_) * index) >> 64);
+    return blocks_[block].get() + (index - block * perBlock_) * width_;
+  }
+  void addBlock();
 
   size_t width_;
+  size_t perBlock_;    // items per block, at least 2
+  uint64_t reciprocal_;
+  size_t blockBytes_;  // a multiple of 2 MiB
   size_t size_ = 0;
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t capacity_ = 0;
+  std::vector<std::unique_ptr<char[], FreeBlock>> blocks_;
 };
 
 }  // namespace kalvoro

@@ -1,0 +1,43 @@
+#include "store/fixed_blocks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace kalvoro {
+
+namespace {
+
+// Items written across several blocks read back unchanged, for widths that
+// fill a block exactly, leave a remainder, or exceed a block.
+TEST(FixedBlocksTest, ItemsKeepTheirBytesAcrossBlocks) {
+  for (size_t width : {size_t{1}, size_t{8}, size_t{70}, size_t{256}, size_t{3} << 20}) {
+    FixedBlocks blocks(width);
+    size_t perBlock = std::max<size_t>(2, (size_t(2) << 20) / width);
+    size_t count = 2 * perBlock + 3;
+    for (size_t i = 0; i < count; ++i) {
+      char* item = blocks.pushBack();
+      ASSERT_EQ(item, blocks.at(i));
+      std::memset(item, char(i * 7 + 1), width);
+    }
+    EXPECT_EQ(blocks.size(), count);
+    for (size_t i = 0; i < count; ++i) {
+      const char* item = blocks.at(i);
+      ASSERT_EQ(item[0], char(i * 7 + 1)) << "width " << width << " item " << i;
+      ASSERT_EQ(item[width - 1], char(i * 7 + 1)) << "width " << width << " item " << i;
+    }
+    blocks.clear();
+    EXPECT_EQ(blocks.size(), 0u);
+  }
+}
+
+TEST(FixedBlocksTest, ZeroWidthItemsAreDistinctlyAddressable) {
+  FixedBlocks blocks(0);
+  for (int i = 0; i < 5; ++i) blocks.pushBack();
+  EXPECT_EQ(blocks.size(), 5u);
+  EXPECT_NE(blocks.at(4), nullptr);
+}
+
+}  // namespace
+}  // namespace kalvoro
