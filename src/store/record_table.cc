@@ -69,7 +69,7 @@ void RecordTable::put(int field, std::string_view text) {
   char* bytes = record(current_) + offsets_[size_t(field)];
   size_t width = size_t(fields_[size_t(field)].width);
   size_t n = std::min(text.size(), width);
-  std::memcpy(bytes, text.data(), n);
+  std::memmove(bytes, text.data(), n);  // the text may come from this very field
   std::memset(bytes + n, ' ', width - n);
 }
 
