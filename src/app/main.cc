@@ -1,4 +1,5 @@
 // kalvoro: achieved ratings of the players of one PGN game collection.
+#include <csignal>
 #include <cstdio>
 #include <new>
 
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
     KALVORO_TRACE("main");
     KALVORO_AT();
     status = runSequence(gameFileParameter(argc, argv));
+    // A termination signal that came after the last check still ends the
+    // run as a signal should.
+    if (int signal = console().terminal().takeSignal(); signal != 0 && signal != SIGQUIT) status = 128 + signal;
   } catch (const RunExit& exit) {
     status = exit.status;
   } catch (const std::bad_alloc&) {

@@ -6,27 +6,15 @@
 
 #include "console/run_exit.h"
 #include "support/fake_console.h"
+#include "support/in_directory.h"
 #include "support/temp_dir.h"
 
 namespace kalvoro {
 namespace {
 
 using testing::FakeConsole;
+using testing::InDirectory;
 using testing::TempDir;
-
-// Runs the test body with the temporary directory as current directory.
-class InDirectory {
- public:
-  explicit InDirectory(const std::string& dir) {
-    char buf[4096];
-    old_ = ::getcwd(buf, sizeof buf) ? buf : "/";
-    EXPECT_EQ(::chdir(dir.c_str()), 0);
-  }
-  ~InDirectory() { EXPECT_EQ(::chdir(old_.c_str()), 0); }
-
- private:
-  std::string old_;
-};
 
 TEST(OutputChannelTest, LinesAndTextsAreJoinedByOneBlank) {
   struct Case {

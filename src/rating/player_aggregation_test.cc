@@ -1,0 +1,153 @@
+#include "rating/player_aggregation.h"
+
+#include <gtest/gtest.h>
+
+#include "intake/tag_rules.h"
+#include "support/fake_console.h"
+
+namespace kalvoro {
+namespace {
+
+using testing::FakeConsole;
+
+struct Game {
+  std::string white, black, result;
+  int64_t whiteElo, blackElo;  // -1: no tag
+};
+
+struct Row {
+  std::string player;
+  int64_t games, sum, elo, kalv, diff;
+  bool operator==(const Row&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Row& r) {
+  return os << "[" << r.player << "] " << r.games << " " << r.sum << " " << r.elo << " " << r.kalv << " "
+            << r.diff;
+}
+
+// Runs the three steps on the games and returns the rows in row order.
+std::vector<Row> aggregate(const std::vector<Game>& list) {
+  std::unique_ptr<RecordTable> games = createGameTable();
+  for (const Game& g : list) {
+    games->append();
+    games->put(kWhite, g.white);
+    games->put(kBlack, g.black);
+    games->put(kResult, g.result);
+    if (g.whiteElo >= 0) games->put(kWhiteElo, g.whiteElo);
+    if (g.blackElo >= 0) games->put(kBlackElo, g.blackElo);
+  }
+  std::unique_ptr<RecordTable> players = createPlayerTable();
+  accumulateGames(*games, *players);
+  computeAchievedRatings(*players);
+  std::vector<Row> rows(players->recordCount());
+  players->evalAll([&] {
+    std::string name(players->getText(kPlayer));
+    name.erase(name.find_last_not_of(' ') + 1);
+    rows[players->recordNumber() - 1] = {name,
+                                         players->getNumber(kGames),
+                                         players->getNumber(kSum),
+                                         players->getNumber(kElo),
+                                         players->getNumber(kKalv),
+                                         players->getNumber(kDiff)};
+  });
+  return rows;
+}
+
+TEST(PlayerAggregationTest, Cases) {
+  struct Case {
+    const char* what;
+    std::vector<Game> games;
+    std::vector<Row> rows;
+  };
+  const Case cases[] = {
+      {"worked example",
+       {{"Anna", "Bruno", "1-0", 2000, 1800},
+        {"bruno", "Carla", "1/2-1/2", 1850, 2100},
+        {"Carla", "ANNA", "0-1", 2100, 2010},
+        {"Dario", "Anna", "*", 1900, 2020}},
+       {{"Anna", 3, 4700, 2000, 1567, -433},
+        {"Bruno", 2, 3700, 1800, 1850, 50},
+        {"Carla", 2, 3460, 2100, 1730, -370},
+        {"Dario", 1, 0, 1900, 0, -1900}}},
+      {"no Black tag: a player of 25 blanks",
+       {{"Anna", "", "0-1", 2000, -1}},
+       {{"Anna", 1, -400, 2000, -400, -2400}, {"", 1, 2400, 0, 2400, 2400}}},
+      {"no WhiteElo: Black's contribution from 0",
+       {{"A", "B", "1-0", -1, 1500}, {"A", "B", "1/2-1/2", -1, 1500}, {"A", "B", "0-1", -1, 1500}},
+       {{"A", 3, 1500 * 3, 0, 1500, 1500}, {"B", 3, 0, 1500, 0, -1500}}},
+      {"other results count as games and add nothing",
+       {{"A", "B", "1-0", 1000, 1000}, {"A", "B", "*", 1000, 1000}, {"A", "B", "1/2", 1000, 1000},
+        {"A", "B", "", 1000, 1000}, {"A", "B", "1-0\t", 1000, 1000}, {"A", "B", "1-O", 1000, 1000}},
+       {{"A", 6, 1400, 1000, 233, -767}, {"B", 6, 600, 1000, 100, -900}}},
+      {"leading blanks, tabs and line breaks of a result are ignored",
+       {{"A", "B", " \t\r\n1-0  ", 1000, 1000}},
+       {{"A", 1, 1400, 1000, 1400, 400}, {"B", 1, 600, 1000, 600, -400}}},
+      {"the same player as White and Black",
+       {{"Self", "SELF", "1-0", 2000, 1800}},
+       {{"Self", 2, 1800 + 400 + 2000 - 400, 2000, 1900, -100}}},
+      {"lost every game against unrated opponents",
+       {{"A", "B", "0-1", 1200, 0}, {"C", "A", "1-0", 0, 1300}},
+       {{"A", 2, -800, 1200, -400, -1600}, {"B", 1, 1600, 0, 1600, 1600}, {"C", 1, 1700, 0, 1700, 1700}}},
+      {"rounding half away from zero",
+       {{"P", "x", "1/2-1/2", 0, 2650}, {"P", "y", "1/2-1/2", 0, 2651}, {"N", "z", "0-1", 0, 375},
+        {"N", "w", "1/2-1/2", 0, 0}},
+       {{"P", 2, 5301, 0, 2651, 2651}, {"x", 1, 0, 2650, 0, -2650}, {"y", 1, 0, 2651, 0, -2651},
+        {"N", 2, -25, 0, -13, -13}, {"z", 1, 400, 375, 400, 25}, {"w", 1, 0, 0, 0, 0}}},
+      {"only the first 25 bytes count; only A-Z fold",
+       {{"Abcdefghijklmnopqrstuvwxyz1", "ABCDEFGHIJKLMNOPQRSTUVWXYZ2", "1/2-1/2", 1, 2},
+        {"\xc9lan", "\xe9lan", "1/2-1/2", 3, 4},
+        {" Li", "Li", "1/2-1/2", 5, 6}},
+       {{"Abcdefghijklmnopqrstuvwxy", 2, 3, 1, 2, 1},
+        {"\xc9lan", 1, 4, 3, 4, 1},
+        {"\xe9lan", 1, 3, 4, 3, -1},
+        {" Li", 1, 6, 5, 6, 1},
+        {"Li", 1, 5, 6, 5, -1}}},
+  };
+  for (const Case& c : cases) {
+    FakeConsole fake;
+    EXPECT_EQ(aggregate(c.games), c.rows) << c.what;
+    EXPECT_EQ(fake.shown(), "") << c.what;
+  }
+}
+
+TEST(PlayerAggregationTest, FieldsThatOverflowRaiseTheirFailure) {
+  struct Case {
+    const char* what;
+    std::vector<Game> games;
+    std::string shown;
+    Row first;
+  };
+  const Case cases[] = {
+      {"Kalv, then the opponent's Diff", {{"Lucky", "Giant", "1-0", 1000, 99999}},
+       "Error DBFNTX/1021  Data width error: KALV (Quit, Default) d"
+       "Error DBFNTX/1021  Data width error: DIFF (Quit, Default) d",
+       {"Lucky", 1, 100399, 1000, 0, -1000}},
+      {"Diff", {{"Strong", "Weak", "1/2-1/2", 12000, 1000}},
+       "Error DBFNTX/1021  Data width error: DIFF (Quit, Default) d",
+       {"Strong", 1, 1000, 12000, 1000, 0}},
+  };
+  for (const Case& c : cases) {
+    FakeConsole fake;
+    fake.keys() = "dd";
+    std::vector<Row> rows = aggregate(c.games);
+    EXPECT_EQ(fake.shown(), c.shown) << c.what;
+    EXPECT_EQ(rows.at(0), c.first) << c.what;
+  }
+}
+
+TEST(PlayerAggregationTest, GamesOverflowOnTheLastGameGivesKalvZeroWithoutPrompt) {
+  FakeConsole fake;
+  fake.keys() = "dd";
+  std::vector<Game> games(100000, Game{"Busy", "Other", "1-0", 2000, 2000});
+  // Both rows overflow on their 100000th game; Games then reads 0 and the
+  // division by it gives 0 without a prompt.
+  std::vector<Row> expected = {{"Busy", 0, 100000 * 2400, 2000, 0, -2000},
+                               {"Other", 0, 100000 * 1600, 2000, 0, -2000}};
+  EXPECT_EQ(aggregate(games), expected);
+  EXPECT_EQ(fake.shown(), "Error DBFNTX/1021  Data width error: GAMES (Quit, Default) d"
+                          "Error DBFNTX/1021  Data width error: GAMES (Quit, Default) d");
+}
+
+}  // namespace
+}  // namespace kalvoro

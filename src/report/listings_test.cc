@@ -1,0 +1,87 @@
+#include "report/listings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "rating/player_aggregation.h"
+#include "support/fake_console.h"
+#include "support/in_directory.h"
+#include "support/temp_dir.h"
+
+namespace kalvoro {
+namespace {
+
+using testing::FakeConsole;
+using testing::InDirectory;
+using testing::TempDir;
+
+struct Player {
+  const char* name;
+  int64_t elo, kalv, diff, games;
+};
+
+std::string row(const Player& p) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "\r\n %-25s %5lld %5lld %5lld %5lld ", p.name, (long long)p.elo,
+                (long long)p.kalv, (long long)p.diff, (long long)p.games);
+  return buf;
+}
+
+// Writes the listings of a player table holding these rows (in row order);
+// a diff below -9999 is put as it is, so it overflows and is answered Default.
+void writeFor(const std::vector<Player>& list) {
+  std::unique_ptr<RecordTable> players = createPlayerTable();
+  for (const Player& p : list) {
+    players->append();
+    players->put(kPlayer, std::string_view(p.name));
+    players->put(kElo, p.elo);
+    players->put(kKalv, p.kalv);
+    players->put(kDiff, p.diff);
+    players->put(kGames, p.games);
+  }
+  writeListings(*players);
+}
+
+const char* const kFiles[] = {"kalv-alphab.txt", "kalv-elo.txt", "kalv-kalv.txt", "kalv-diff.txt"};
+
+TEST(ListingsTest, OrdersKeepTiesInRowOrderAndPlaceOverflowedDiffByTheTrueDifference) {
+  TempDir dir;
+  InDirectory in(dir.path());
+  FakeConsole fake;
+  fake.keys() = "d";
+  const std::vector<Player> rows = {
+      {"de Vries", 2000, 2100, 100, 1}, {"Zhou", 2000, 2100, 100, 2},  {"Lim", 1500, -400, -1900, 3},
+      {" Ann", 12000, 1000, -11000, 4}, {"Li", 2100, 2050, -50, 5},      {"\x82tienne", 0, 1, 1, 6},
+  };
+  writeFor(rows);
+  const Player& deVries = rows[0];
+  const Player& zhou = rows[1];
+  const Player& lim = rows[2];
+  const Player ann = {" Ann", 12000, 1000, 0, 4};  // Diff holds the marker: shows 0
+  const Player& li = rows[4];
+  const Player& etienne = rows[5];
+  const std::string expected[] = {
+      row(ann) + row(li) + row(lim) + row(zhou) + row(deVries) + row(etienne),
+      row(ann) + row(li) + row(deVries) + row(zhou) + row(lim) + row(etienne),
+      row(deVries) + row(zhou) + row(li) + row(ann) + row(etienne) + row(lim),
+      row(deVries) + row(zhou) + row(etienne) + row(li) + row(lim) + row(ann),
+  };
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(dir.read(kFiles[i]), expected[i] + "\x1a") << kFiles[i];
+  std::string console = "Error DBFNTX/1021  Data width error: DIFF (Quit, Default) d";
+  for (const std::string& e : expected) console += e + "\r\n";
+  EXPECT_EQ(fake.shown(), console);
+}
+
+TEST(ListingsTest, EmptyTableGivesTheEndMarkOnly) {
+  TempDir dir;
+  InDirectory in(dir.path());
+  dir.write("kalv-diff.txt", "a longer file from an earlier run");
+  FakeConsole fake;
+  writeFor({});
+  for (const char* f : kFiles) EXPECT_EQ(dir.read(f), "\x1a") << f;
+  EXPECT_EQ(fake.shown(), "\r\n\r\n\r\n\r\n");
+}
+
+}  // namespace
+}  // namespace kalvoro
