@@ -99,4 +99,11 @@ uint32_t KeyIndex::find(const char* key) const {
   }
 }
 
+void KeyIndex::prefetch(const char* key) const {
+  if (capacity_ == 0) return;
+  const char* s = slot(size_t(hashBytes(key, width_)) & (capacity_ - 1));
+  __builtin_prefetch(s);
+  __builtin_prefetch(s + stride_ - 1);
+}
+
 }  // namespace kalvoro

@@ -27,6 +27,9 @@ class KeyIndex {
   void insert(const char* key, uint32_t record);
   // The record of `key`, or 0 when no record holds it.
   uint32_t find(const char* key) const;
+  // Starts bringing the slot where a lookup of `key` begins into the cache;
+  // changes nothing.
+  void prefetch(const char* key) const;
 
  private:
   char* slot(size_t i) { return reinterpret_cast<char*>(slots_.data()) + i * stride_; }

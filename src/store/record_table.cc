@@ -24,6 +24,11 @@ bool sameFieldName(std::string_view a, std::string_view b) {
   return true;
 }
 
+// How many entries ahead of the current one a traversal in an order
+// prefetches: records in key order are scattered over the table, and each
+// would otherwise be a cache miss paid in full.
+constexpr size_t kPrefetchDistance = 16;
+
 size_t recordWidth(const std::vector<FieldSpec>& fields) {
   size_t width = 0;
   for (const FieldSpec& f : fields) width += size_t(std::max(f.width, 0));
@@ -120,10 +125,22 @@ std::string RecordTable::displayText(int field) const {
 
 void RecordTable::moveTo(uint32_t number) { current_ = number == 0 ? count_ + 1 : number; }
 
+// Inline, so that the prefetches stay where they are: a separate function
+// holding only prefetches may be judged free of effects and its calls dropped.
+inline __attribute__((always_inline)) void RecordTable::prefetchRecord(uint32_t number) const {
+  if (number == 0 || number > count_ || records_.width() == 0) return;
+  const char* bytes = record(number);
+  __builtin_prefetch(bytes);
+  __builtin_prefetch(bytes + records_.width() - 1);
+}
+
 void RecordTable::goTop() {
   bringOrdersUpToDate();
   found_ = false;
   moveTo(active_ ? active_->first() : (count_ > 0 ? 1 : 0));
+  if (active_) {
+    for (size_t d = 1; d <= kPrefetchDistance; ++d) prefetchRecord(active_->ahead(d));
+  }
 }
 
 void RecordTable::skip() {
@@ -131,6 +148,7 @@ void RecordTable::skip() {
   found_ = false;
   if (!atRecord()) return;
   moveTo(active_ ? active_->next(current_) : (current_ < count_ ? current_ + 1 : 0));
+  if (active_) prefetchRecord(active_->ahead(kPrefetchDistance));
 }
 
 bool RecordTable::atEnd() const { return !atRecord(); }
@@ -180,6 +198,14 @@ void RecordTable::seek(std::string_view keyText) {
   uint32_t number = active_ ? active_->seek(keyText) : 0;
   found_ = number != 0;
   moveTo(number);
+}
+
+void RecordTable::prefetchSeek(std::string_view keyText) const {
+  if (active_) active_->prefetchSeek(keyText);
+}
+
+void RecordTable::prefetchSeekRecord(std::string_view keyText) const {
+  if (active_) prefetchRecord(active_->peekSeek(keyText));
 }
 
 size_t RecordTable::orderCount() const { return orders_.size(); }

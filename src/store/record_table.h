@@ -84,6 +84,13 @@ class RecordTable {
   void createOrder(std::string_view name, KeyFunction key, Direction direction);
   void seek(std::string_view keyText);
   bool found() const { return found_; }
+  // Hints for a seek of `keyText` still to come, in two stages that change
+  // nothing: prefetchSeek starts bringing what the active order looks the
+  // key up in into the cache; prefetchSeekRecord, issued once that has had
+  // time to arrive, does the same for the record the key names. A loop that
+  // seeks many keys issues them some iterations ahead of the seeks.
+  void prefetchSeek(std::string_view keyText) const;
+  void prefetchSeekRecord(std::string_view keyText) const;
   size_t orderCount() const;
 
   // Ends the table's use and releases its storage (close and drop).
@@ -95,6 +102,7 @@ class RecordTable {
   bool atRecord() const { return current_ <= count_; }
   void bringOrdersUpToDate();
   void moveTo(uint32_t number);  // 0 means the end position
+  void prefetchRecord(uint32_t number) const;
   void overflow(int field);
 
   std::vector<FieldSpec> fields_;  // names point into names_

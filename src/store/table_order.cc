@@ -205,6 +205,15 @@ uint32_t TableOrder::seekPrefix(std::string_view prefix) {
   return *it;
 }
 
+void TableOrder::prefetchSeek(std::string_view text) const {
+  if (!numeric_ && text.size() >= width_ && index_.built()) index_.prefetch(text.data());
+}
+
+uint32_t TableOrder::peekSeek(std::string_view text) const {
+  if (numeric_ || text.size() < width_ || !index_.built()) return 0;
+  return index_.find(text.data());
+}
+
 // Equal full keys have one slot, holding the lowest record number, which is
 // the first of them in entry order in either direction.
 uint32_t TableOrder::seekFullKey(const char* key) {

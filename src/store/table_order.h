@@ -53,10 +53,24 @@ class TableOrder {
   uint32_t first();
   // The record of the entry after `record`'s entry; 0 after the last.
   uint32_t next(uint32_t record);
+  // The record `distance` entries after the one last handed out by first,
+  // next or a seek; 0 past the last entry. A hint for prefetching only: it
+  // may be stale after records are appended.
+  uint32_t ahead(size_t distance) const {
+    size_t i = cursor_ + distance;
+    return i < entries_.size() ? entries_[i] : 0;
+  }
   // The record of the first entry whose key starts with `text` (cut to the
   // key width); 0 when none does. A numeric order compares the number that
   // the text reads as with the whole key.
   uint32_t seek(std::string_view text);
+  // Hints for a seek of `text` still to come; they change nothing and only
+  // act when the seek would be answered by the hash index. prefetchSeek
+  // starts bringing the index slot into the cache; peekSeek is the record
+  // the index holds for the text now (0 when none), without sorting,
+  // building the index or moving the cursor.
+  void prefetchSeek(std::string_view text) const;
+  uint32_t peekSeek(std::string_view text) const;
 
  private:
   const char* text(uint32_t record) const { return texts_.at(record - 1); }

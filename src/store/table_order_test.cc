@@ -223,7 +223,9 @@ TEST(TableOrderTest, AppendedRecordsEnterWithTheirLatestKey) {
 
 // Appends, seeks and traversals mixed at random, checked against a plain
 // stable sort of the same keys: this exercises the lazily sorted tail, its
-// merge, the growth of the lookup index and the cursor that skip uses.
+// merge, the growth of the lookup index and the cursor that skip uses. The
+// seek hints are issued all along (also with a record not yet in the order)
+// and must change nothing.
 class TableOrderModelTest : public ::testing::TestWithParam<std::tuple<bool, Direction>> {};
 
 TEST_P(TableOrderModelTest, MatchesAStableSort) {
@@ -262,9 +264,15 @@ TEST_P(TableOrderModelTest, MatchesAStableSort) {
     int op = int(random() % 10);
     if (op < 6) {
       add();
+      std::string hinted = padded(randomName());
+      t.prefetchSeek(hinted);
+      t.prefetchSeekRecord(hinted);
+      ASSERT_EQ(t.recordNumber(), uint32_t(names.size() - 1));
     } else if (op < 9 && !numeric) {
       std::string text = padded(randomName());
       if (op == 8) text.resize(random() % 4);  // a prefix seek
+      t.prefetchSeek(text);
+      t.prefetchSeekRecord(text);
       t.seek(text);
       std::vector<uint32_t> order = reference();
       auto hit = std::find_if(order.begin(), order.end(),
