@@ -60,10 +60,10 @@ const ResultRule* ruleFor(std::string_view result) {
   return nullptr;
 }
 
-// Finds or creates the player's row and counts one game for it.
-void countGame(RecordTable& players, std::string_view name, int64_t ownElo,
-               const ResultRule* rule, int64_t contribution, std::string& key) {
-  makeKey(name, key);
+// Finds or creates the player's row (`key` is the name's player key) and
+// counts one game for it.
+void countGame(RecordTable& players, std::string_view name, std::string_view key, int64_t ownElo,
+               const ResultRule* rule, int64_t contribution) {
   players.seek(key);
   if (!players.found()) {
     players.append();
@@ -72,6 +72,36 @@ void countGame(RecordTable& players, std::string_view name, int64_t ownElo,
   }
   players.put(kGames, players.getNumber(kGames) + 1);
   if (rule) players.put(kSum, players.getNumber(kSum) + contribution);
+}
+
+// How many games the aggregation reads ahead of the one it counts. The
+// players' rows are scattered over memory, so each lookup would wait for
+// its index slot and then for the row: a game's index slots are prefetched
+// when it is read, its rows half-way to its turn.
+constexpr size_t kLookAhead = 16;
+
+// A game as the aggregation needs it, read ahead of its turn.
+struct PendingGame {
+  std::string white;
+  std::string black;
+  std::string whiteKey;
+  std::string blackKey;
+  const ResultRule* rule = nullptr;
+  int64_t whiteElo = 0;
+  int64_t blackElo = 0;
+};
+
+// Reads the current game and starts fetching its players' index slots.
+void readGame(const RecordTable& games, const RecordTable& players, PendingGame& game) {
+  game.white.assign(games.getText(kWhite));
+  game.black.assign(games.getText(kBlack));
+  game.rule = ruleFor(games.getText(kResult));
+  game.whiteElo = games.getNumber(kWhiteElo);
+  game.blackElo = games.getNumber(kBlackElo);
+  makeKey(game.white, game.whiteKey);
+  makeKey(game.black, game.blackKey);
+  players.prefetchSeek(game.whiteKey);
+  players.prefetchSeek(game.blackKey);
 }
 
 }  // namespace
@@ -96,24 +126,32 @@ std::unique_ptr<RecordTable> createPlayerTable() {
 
 void accumulateGames(RecordTable& games, RecordTable& players) {
   KALVORO_TRACE("accumulateGames");
-  std::string key;
+  std::array<PendingGame, kLookAhead> ahead;
+  size_t queued = 0;  // games read and not yet counted, from ahead[next % kLookAhead] on
   uint32_t visited = 0;
-  games.goTop();
-  while (!games.atEnd()) {
+  for (games.goTop(); queued < kLookAhead && !games.atEnd(); games.skip()) readGame(games, players, ahead[queued++]);
+  for (size_t next = 0; queued > 0; ++next) {
     if (++visited % kPollEvery == 0) {
       KALVORO_AT();
       pollKeyboard();
     }
-    std::string_view white = games.getText(kWhite);
-    std::string_view black = games.getText(kBlack);
-    const ResultRule* rule = ruleFor(games.getText(kResult));
-    int64_t whiteElo = games.getNumber(kWhiteElo);
-    int64_t blackElo = games.getNumber(kBlackElo);
+    if (queued > kLookAhead / 2) {
+      const PendingGame& later = ahead[(next + kLookAhead / 2) % kLookAhead];
+      players.prefetchSeekRecord(later.whiteKey);
+      players.prefetchSeekRecord(later.blackKey);
+    }
+    PendingGame& game = ahead[next % kLookAhead];
+    const ResultRule* rule = game.rule;
     KALVORO_AT();
-    countGame(players, white, whiteElo, rule, rule ? blackElo + rule->whiteOffset : 0, key);
+    countGame(players, game.white, game.whiteKey, game.whiteElo, rule, rule ? game.blackElo + rule->whiteOffset : 0);
     KALVORO_AT();
-    countGame(players, black, blackElo, rule, rule ? whiteElo + rule->blackOffset : 0, key);
-    games.skip();
+    countGame(players, game.black, game.blackKey, game.blackElo, rule, rule ? game.whiteElo + rule->blackOffset : 0);
+    --queued;
+    if (!games.atEnd()) {
+      readGame(games, players, game);
+      ++queued;
+      games.skip();
+    }
   }
   games.close();
 }
