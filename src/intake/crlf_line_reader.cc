@@ -24,7 +24,7 @@ constexpr size_t kChunk = 4096;  // bytes indexed at a time (a multiple of kWind
 inline uint64_t lfMask(const char* p) {
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n');
-  auto bits = [&](int i) {
+  auto bits = [&](size_t i) {
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
     return uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)))) << (16 * i);
   };
