@@ -44,12 +44,12 @@ constexpr std::array<Listing, 4> kListings{{
     {"kalv-diff.txt", keyByDifference, Direction::Descending},
 }};
 
-// The columns of a row, in the order they are listed (not the field order).
-constexpr std::array<PlayerField, 5> kColumns{kPlayer, kElo, kKalv, kDiff, kGames};
-
+// The columns of a row after the name, in the order they are listed.
+constexpr std::array<PlayerField, 4> kNumberColumns{kElo, kKalv, kDiff, kGames};
 void writeRow(const RecordTable& players) {
   writeLine({" "});  // the mark column
-  for (PlayerField column : kColumns) writeMore({players.displayText(column), ""});
+  writeMore({players.getText(kPlayer), ""});  // the name's own bytes, not a copy
+  for (PlayerField column : kNumberColumns) writeMore({players.displayText(column), ""});
 }
 
 }  // namespace
