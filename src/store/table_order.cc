@@ -56,6 +56,30 @@ void sortByHead(std::vector<SortItem>& items) {
   }
 }
 
+// Sorts each run of items with equal heads by the key bytes from `offset`
+// on, then the runs that still tie by the bytes after those, and so on to
+// the key's end; full ties stay in record order. The items carry the bytes
+// being compared, so a key is read once per level rather than once per
+// comparison (keys are scattered, each read a likely cache miss).
+template <typename KeyOf>
+void sortTies(SortItem* first, SortItem* last, size_t offset, size_t width, bool ascending,
+              const KeyOf& keyOf) {
+  for (SortItem* run = first; run != last;) {
+    SortItem* runEnd = std::find_if(run, last, [&](const SortItem& i) { return i.head != run->head; });
+    if (runEnd - run > 1 && offset < width) {
+      for (SortItem* item = run; item != runEnd; ++item) {
+        uint64_t head = keyHead(keyOf(item->record) + offset, width - offset);
+        item->head = ascending ? head : ~head;
+      }
+      std::sort(run, runEnd, [](const SortItem& a, const SortItem& b) {
+        return a.head != b.head ? a.head < b.head : a.record < b.record;
+      });
+      sortTies(run, runEnd, offset + 8, width, ascending, keyOf);
+    }
+    run = runEnd;
+  }
+}
+
 }  // namespace
 
 bool sameOrderName(std::string_view a, std::string_view b) {
@@ -120,7 +144,7 @@ bool TableOrder::less(uint32_t a, uint32_t b) const {
 // the number) so that most comparisons touch no key storage, then merges it
 // into the sorted front. The tail is in ascending record number, so a stable
 // sort by the leading bytes keeps ties in record order; keys longer than 8
-// bytes then sort each run of equal leading bytes by the rest.
+// bytes then sort each run of equal leading bytes by the next 8, and so on.
 void TableOrder::sortEntries() {
   if (sorted_ == entries_.size()) return;
   bool ascending = direction_ == Direction::Ascending;
@@ -133,17 +157,9 @@ void TableOrder::sortEntries() {
     items.push_back({ascending ? head : ~head, record});
   }
   sortByHead(items);
-  if (width_ > 8) {
-    auto restLess = [&](const SortItem& a, const SortItem& b) {
-      int c = std::memcmp(text(a.record) + 8, text(b.record) + 8, width_ - 8);
-      if (c != 0) return ascending ? c < 0 : c > 0;
-      return a.record < b.record;
-    };
-    for (auto run = items.begin(); run != items.end();) {
-      auto runEnd = std::find_if(run, items.end(), [&](const SortItem& i) { return i.head != run->head; });
-      if (runEnd - run > 1) std::sort(run, runEnd, restLess);
-      run = runEnd;
-    }
+  if (!numeric_ && width_ > 8) {
+    sortTies(items.data(), items.data() + items.size(), 8, width_, ascending,
+             [this](uint32_t record) { return text(record); });
   }
   auto middle = entries_.begin() + std::ptrdiff_t(sorted_);
   for (size_t i = 0; i < items.size(); ++i) entries_[sorted_ + i] = items[i].record;

@@ -233,7 +233,9 @@ TEST_P(TableOrderModelTest, MatchesAStableSort) {
   std::mt19937 random(12345);
   const std::string alphabet = std::string("aBb ") + '\xE0';
   auto randomName = [&] {
-    std::string name;
+    // Some names share a prefix longer than the 8 bytes the first sort pass
+    // compares, so the passes over later bytes decide their order.
+    std::string name = random() % 3 == 0 ? "Lastname" + std::string(random() % 10, 'a') : "";
     for (size_t n = random() % 5; n > 0; --n) name += alphabet[random() % alphabet.size()];
     return name;
   };
