@@ -3,7 +3,8 @@
 # Does nothing when everything is there already.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev groff-base man-db dpkg-dev)
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev groff-base man-db dpkg-dev
+          clang libclang-rt-14-dev clang-tidy cppcheck valgrind)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
