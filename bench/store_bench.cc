@@ -1,7 +1,6 @@
 // Speed of the record store: field access, append, keyed lookup, building an
 // order, and a loop shaped like the aggregation pass over millions of games.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -132,7 +131,8 @@ void BM_SeekDistinctKeys(benchmark::State& state) {
   }
   std::vector<std::string> keys(1 << 16);
   std::mt19937 random(1);
-  for (std::string& k : keys) lowerKey(playerName(random() % (state.range(0) ? 2 * count : count)), k);
+  for (std::string& k : keys)
+    lowerKey(playerName(random() % (state.range(0) ? 2 * count : count)), k);
   t.seek(keys[0]);  // sets up the lookup index
   size_t i = 0;
   int64_t hits = 0;
@@ -207,7 +207,8 @@ RecordTable& gameTable(Draw draw) {
       continue;
     }
     std::vector<uint32_t> field(8 + random() % 57);
-    for (uint32_t& p : field) p = random() % 2 ? random() % (kPlayerCount / 5) : random() % kPlayerCount;
+    for (uint32_t& p : field)
+      p = random() % 2 ? random() % (kPlayerCount / 5) : random() % kPlayerCount;
     for (size_t games = field.size() * 7 / 2; games > 0 && g < kGameCount; --games) {
       addGame(*table, field[random() % field.size()], field[random() % field.size()], g++, random);
     }
@@ -272,7 +273,11 @@ void BM_AggregationPass(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kGameCount);
   state.counters["bytes_per_player"] = bytesPerPlayer;
 }
-BENCHMARK(BM_AggregationPass)->ArgName("draw")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AggregationPass)
+    ->ArgName("draw")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace kalvoro

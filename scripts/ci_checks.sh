@@ -6,7 +6,8 @@
 #   2. each fuzz target for a short fixed time (scripts/fuzz.sh);
 #   3. clang-tidy over the program's sources with the checks of .clang-tidy;
 #   4. cppcheck over the same sources;
-#   5. valgrind memcheck on a run of a small worked example.
+#   5. valgrind memcheck on a run of a small worked example;
+#   6. clang-format: the tree is formatted.
 # Any finding fails the script. Fuzzing time per target: FUZZ_SECONDS (15).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -70,5 +71,9 @@ game() {  # white black result whiteElo blackElo
 expected=$'\r\n Anna                       2000  1567  -433     3 '
 head -c 53 "$work/kalv-alphab.txt" | cmp -s - <(printf '%s' "$expected") ||
   { echo "valgrind run: unexpected kalv-alphab.txt" >&2; exit 1; }
+
+step "formatting"
+git ls-files 'src/*.cc' 'src/*.h' 'tests/*.cc' 'tests/*.h' 'bench/*.cc' 'fuzz/*.cc' 'fuzz/*.h' |
+  xargs clang-format --dry-run -Werror
 
 step "all hardening checks passed"

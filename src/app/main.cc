@@ -20,12 +20,14 @@ int main(int argc, char** argv) {
     status = runSequence(gameFileParameter(argc, argv));
     // A termination signal that came after the last check still ends the
     // run as a signal should.
-    if (int signal = console().terminal().takeSignal(); signal != 0 && signal != SIGQUIT) status = 128 + signal;
+    if (int signal = console().terminal().takeSignal(); signal != 0 && signal != SIGQUIT)
+      status = 128 + signal;
   } catch (const RunExit& exit) {
     status = exit.status;
   } catch (const std::bad_alloc&) {
     uninstallConsole();
-    std::fputs("\r\nkalvoro: out of memory (a line of the game file too long to hold?)\r\n", stderr);
+    std::fputs("\r\nkalvoro: out of memory (a line of the game file too long to hold?)\r\n",
+               stderr);
     return 2;
   }
   uninstallConsole();

@@ -12,7 +12,8 @@ std::string inner(std::string (*lines)()) {
 
 TEST(CallChainTest, LinesInnermostFirst) {
   KALVORO_TRACE("outer");
-  int line = __LINE__; KALVORO_AT();
+  KALVORO_AT();
+  int line = __LINE__ - 1;
   std::string cancel = inner(cancelLines);
   std::string outerLine = "outer (" + std::to_string(line) + ") in call_chain_test.cc\r\n";
   EXPECT_EQ(cancel.substr(0, 6), "inner ");

@@ -34,8 +34,12 @@ void uninstallConsole() { theConsole().reset(); }
 
 Console& console() { return *theConsole(); }
 
-void writeLine(std::initializer_list<std::string_view> texts) { console().channel().writeLine(texts); }
-void writeMore(std::initializer_list<std::string_view> texts) { console().channel().writeMore(texts); }
+void writeLine(std::initializer_list<std::string_view> texts) {
+  console().channel().writeLine(texts);
+}
+void writeMore(std::initializer_list<std::string_view> texts) {
+  console().channel().writeMore(texts);
+}
 void clearScreen() { console().channel().clearScreen(); }
 void writeError(std::string_view text) { console().channel().writeError(text); }
 void openMirror(const std::string& name) { console().channel().openMirror(name); }

@@ -11,10 +11,14 @@ namespace {
 char32_t codePoint(std::string_view utf8) {
   auto b = [&](size_t i) { return char32_t(static_cast<unsigned char>(utf8[i])); };
   switch (utf8.size()) {
-    case 1: return b(0);
-    case 2: return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-    case 3: return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-    default: return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+    case 1:
+      return b(0);
+    case 2:
+      return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+    case 3:
+      return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    default:
+      return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
   }
 }
 
@@ -24,7 +28,7 @@ TEST(Cp437, KnownGlyphs) {
     std::string_view glyph;
   };
   const Case cases[] = {
-      {130, "é"}, {27, "←"}, {1, "☺"}, {0, " "},   {196, "─"}, {218, "┌"},
+      {130, "é"}, {27, "←"},  {1, "☺"}, {0, " "},  {196, "─"}, {218, "┌"},
       {'A', "A"}, {127, "⌂"}, {7, "•"}, {13, "♪"}, {225, "ß"}, {255, "\u00A0"},
   };
   for (const Case& c : cases) EXPECT_EQ(cp437Glyph(c.byte), c.glyph) << int(c.byte);
@@ -54,9 +58,9 @@ TEST(Cp437, UnicodeToCp437) {
     unsigned char byte;
   };
   const Case cases[] = {
-      {U'A', 'A'},    {U' ', ' '},    {U'é', 130},   {U'←', 27},    {U'☺', 1},
-      {U'ÿ', 0x98},   {0xA0, 0xFF},   {U'¶', 0x14},  {0x7F, 0x7F},  {U'Ð', 0xD0},  // not in the page: same value
-      {0x01, 0x01},   {U'ā', '?'},    {U'€', '?'},   {0x1F600, '?'},
+      {U'A', 'A'},  {U' ', ' '},  {U'é', 130},  {U'←', 27},     {U'☺', 1}, {U'ÿ', 0x98},
+      {0xA0, 0xFF}, {U'¶', 0x14}, {0x7F, 0x7F}, {U'Ð', 0xD0},  // not in the page: same value
+      {0x01, 0x01}, {U'ā', '?'},  {U'€', '?'},  {0x1F600, '?'},
   };
   for (const Case& c : cases) EXPECT_EQ(unicodeToCp437(c.c), c.byte) << std::hex << uint32_t(c.c);
 }

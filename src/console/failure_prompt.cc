@@ -57,7 +57,8 @@ int linePrompt(Console& console, std::string_view message,
     if (r.key.kind == KeyKind::Esc) return -1;
     if (r.key.kind != KeyKind::Char) continue;
     for (size_t i = 0; i < choices.size(); ++i) {
-      if (!choices[i].empty() && lower(r.key.ch) == lower(static_cast<unsigned char>(choices[i][0]))) {
+      if (!choices[i].empty() &&
+          lower(r.key.ch) == lower(static_cast<unsigned char>(choices[i][0]))) {
         channel.writeConsoleOnly(std::string(1, char(r.key.ch)));
         channel.flush();
         return int(i);

@@ -20,11 +20,9 @@ int showFailurePrompt(Console& console, std::string_view message,
                       const std::vector<std::string>& choices);
 
 // The line form: message lines, " (", choices joined by ", ", ") ".
-int linePrompt(Console& console, std::string_view message,
-               const std::vector<std::string>& choices);
+int linePrompt(Console& console, std::string_view message, const std::vector<std::string>& choices);
 
 // The box form (prompt_box.h has its geometry).
-int boxPrompt(Console& console, std::string_view message,
-              const std::vector<std::string>& choices);
+int boxPrompt(Console& console, std::string_view message, const std::vector<std::string>& choices);
 
 }  // namespace kalvoro

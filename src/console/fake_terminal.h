@@ -33,7 +33,7 @@ class FakeTerminal : public Terminal {
   bool inputEnds = true;
   bool errorOnConsole = false;
   bool mouse = false;
-  int signal = 0;  // delivered once by takeSignal
+  int signal = 0;             // delivered once by takeSignal
   int deliverAfterReads = 0;  // bytes are served only after this many reads
 
  private:

@@ -38,7 +38,8 @@ std::vector<char32_t> codePoints(std::string_view s) {
   return out;
 }
 
-bool matchFrom(const std::vector<char32_t>& p, size_t pi, const std::vector<char32_t>& n, size_t ni) {
+bool matchFrom(const std::vector<char32_t>& p, size_t pi, const std::vector<char32_t>& n,
+               size_t ni) {
   // Iterative matcher with backtracking to the last "*".
   size_t starP = std::string::npos, starN = 0;
   while (ni < n.size()) {

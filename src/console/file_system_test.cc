@@ -18,12 +18,23 @@ TEST(FileSystemTest, WildcardMatch) {
     bool match;
   };
   const Case cases[] = {
-      {"*.pgn", "games.pgn", true},  {"*.pgn", "games.pgn.bak", false}, {"g?mes.pgn", "games.pgn", true},
-      {"g?mes.pgn", "gmes.pgn", false}, {"*", "x", true},                {"[ab].pgn", "a.pgn", false},
-      {"[ab].pgn", "[ab].pgn", true}, {"a*b*c", "aXXbYYc", true},       {"a*b*c", "aXXbYY", false},
-      {"?\xc3\xb3" "dz.pgn", "\xc5\x81\xc3\xb3" "dz.pgn", true},  // "?" is one character, not one byte
+      {"*.pgn", "games.pgn", true},
+      {"*.pgn", "games.pgn.bak", false},
+      {"g?mes.pgn", "games.pgn", true},
+      {"g?mes.pgn", "gmes.pgn", false},
+      {"*", "x", true},
+      {"[ab].pgn", "a.pgn", false},
+      {"[ab].pgn", "[ab].pgn", true},
+      {"a*b*c", "aXXbYYc", true},
+      {"a*b*c", "aXXbYY", false},
+      {"?\xc3\xb3"
+       "dz.pgn",
+       "\xc5\x81\xc3\xb3"
+       "dz.pgn",
+       true},  // "?" is one character, not one byte
   };
-  for (const Case& c : cases) EXPECT_EQ(wildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(wildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
 
 TEST(FileSystemTest, FileTest) {
@@ -40,11 +51,20 @@ TEST(FileSystemTest, FileTest) {
   };
   const std::string d = dir.path() + "/";
   const Case cases[] = {
-      {d + "games.pgn", true},     {d + "link.pgn", true},     {d + "*.pgn", true},
-      {d + "g?mes.pgn", true},     {d + "missing.pgn", false}, {d + ".hidden.pgn", false},
-      {d + ".h*", false},          {d + "folder.pgn", false},  {d + "dirlink", false},
-      {d + "pipe", false},         {d + "*.txt", false},       {"", false},
-      {d, false},                  {d + "fold*", false},
+      {d + "games.pgn", true},
+      {d + "link.pgn", true},
+      {d + "*.pgn", true},
+      {d + "g?mes.pgn", true},
+      {d + "missing.pgn", false},
+      {d + ".hidden.pgn", false},
+      {d + ".h*", false},
+      {d + "folder.pgn", false},
+      {d + "dirlink", false},
+      {d + "pipe", false},
+      {d + "*.txt", false},
+      {"", false},
+      {d, false},
+      {d + "fold*", false},
   };
   for (const Case& c : cases) EXPECT_EQ(fileTestPasses(c.name), c.passes) << c.name;
 }

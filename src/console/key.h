@@ -4,11 +4,11 @@
 namespace kalvoro {
 
 enum class KeyKind {
-  Char,       // an ordinary byte key; `ch` holds it (Ctrl+C arrives as 3)
+  Char,  // an ordinary byte key; `ch` holds it (Ctrl+C arrives as 3)
   Enter,
-  Esc,        // a lone Esc
+  Esc,  // a lone Esc
   Tab,
-  BackTab,    // Shift+Tab
+  BackTab,  // Shift+Tab
   Left,
   Right,
   AltC,       // cancels the run

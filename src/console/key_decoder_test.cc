@@ -14,16 +14,36 @@ std::string describe(const std::deque<Key>& keys) {
   for (const Key& k : keys) {
     if (!out.empty()) out += ' ';
     switch (k.kind) {
-      case KeyKind::Char: out += "Char(" + std::to_string(k.ch) + ")"; break;
-      case KeyKind::Enter: out += "Enter"; break;
-      case KeyKind::Esc: out += "Esc"; break;
-      case KeyKind::Tab: out += "Tab"; break;
-      case KeyKind::BackTab: out += "BackTab"; break;
-      case KeyKind::Left: out += "Left"; break;
-      case KeyKind::Right: out += "Right"; break;
-      case KeyKind::AltC: out += "AltC"; break;
-      case KeyKind::MouseLeft: out += "Mouse(" + std::to_string(k.row) + "," + std::to_string(k.col) + ")"; break;
-      case KeyKind::Other: out += "Other"; break;
+      case KeyKind::Char:
+        out += "Char(" + std::to_string(k.ch) + ")";
+        break;
+      case KeyKind::Enter:
+        out += "Enter";
+        break;
+      case KeyKind::Esc:
+        out += "Esc";
+        break;
+      case KeyKind::Tab:
+        out += "Tab";
+        break;
+      case KeyKind::BackTab:
+        out += "BackTab";
+        break;
+      case KeyKind::Left:
+        out += "Left";
+        break;
+      case KeyKind::Right:
+        out += "Right";
+        break;
+      case KeyKind::AltC:
+        out += "AltC";
+        break;
+      case KeyKind::MouseLeft:
+        out += "Mouse(" + std::to_string(k.row) + "," + std::to_string(k.col) + ")";
+        break;
+      case KeyKind::Other:
+        out += "Other";
+        break;
     }
   }
   return out;
@@ -53,7 +73,9 @@ TEST(KeyDecoder, TerminalMode) {
       {{"\x1b[A\x1b[15~\x1bOP"}, "Other Other Other"},
       {{"\x1b"}, "Esc"},
       {{"\x1b", "c"}, "AltC"},
-      {{"\x1b" "C"}, "AltC"},
+      {{"\x1b"
+        "C"},
+       "AltC"},
       {{"\x1bx"}, "Other"},
       {{"\x1b\x1b[C"}, "Esc Right"},
       {{"\x1b["}, "Other"},
@@ -61,26 +83,32 @@ TEST(KeyDecoder, TerminalMode) {
       {{"\x1b[<0;10;5M"}, "Mouse(4,9)"},
       {{"\x1b", "[", "<0;1", "0;5M", "x"}, "Mouse(4,9) Char(120)"},
       {{"\x1b[<4;3;2M"}, "Mouse(1,2)"},  // with Shift
-      {{"\x1b[<0;10;5m"}, "Other"},       // release
+      {{"\x1b[<0;10;5m"}, "Other"},      // release
       {{"\x1b[<2;10;5M\x1b[<64;1;1M\x1b[<32;1;1M"}, "Other Other Other"},
       {{"\x1b[<0;99999999999;1M\x1b[<0;1M"}, "Other Other"},
       {{"\x1b[M !!"}, "Mouse(0,0)"},  // the old mouse encoding
       {{"\x1b[M", "#!", "!"}, "Other"},
   };
-  for (const Case& c : cases) EXPECT_EQ(decode(true, c.feeds), c.keys) << ::testing::PrintToString(c.feeds);
+  for (const Case& c : cases)
+    EXPECT_EQ(decode(true, c.feeds), c.keys) << ::testing::PrintToString(c.feeds);
 }
 
 TEST(KeyDecoder, NoTerminalMode) {
   const Case cases[] = {
       {{"a\r\n\t"}, "Char(97) Char(13) Char(10) Char(9)"},
-      {{"\x1b" "c"}, "AltC"},
+      {{"\x1b"
+        "c"},
+       "AltC"},
       {{"\x1b", "C"}, "AltC"},
       {{"\x1b[C"}, "Esc Char(91) Char(67)"},
       {{"\x1b"}, "Esc"},
-      {{"\x1b\x1b" "c"}, "Esc AltC"},
+      {{"\x1b\x1b"
+        "c"},
+       "Esc AltC"},
       {{"q\x1b"}, "Char(113) Esc"},
   };
-  for (const Case& c : cases) EXPECT_EQ(decode(false, c.feeds), c.keys) << ::testing::PrintToString(c.feeds);
+  for (const Case& c : cases)
+    EXPECT_EQ(decode(false, c.feeds), c.keys) << ::testing::PrintToString(c.feeds);
 }
 
 TEST(KeyDecoder, PendingStaysUntilTheSequenceIsComplete) {

@@ -11,17 +11,26 @@ namespace {
 
 std::string describe(const KeyboardResult& r) {
   switch (r.event) {
-    case KeyboardEvent::None: return "None";
-    case KeyboardEvent::Cancel: return "Cancel";
-    case KeyboardEvent::End: return "End";
-    case KeyboardEvent::Terminate: return "Terminate(" + std::to_string(r.signal) + ")";
-    case KeyboardEvent::Key: break;
+    case KeyboardEvent::None:
+      return "None";
+    case KeyboardEvent::Cancel:
+      return "Cancel";
+    case KeyboardEvent::End:
+      return "End";
+    case KeyboardEvent::Terminate:
+      return "Terminate(" + std::to_string(r.signal) + ")";
+    case KeyboardEvent::Key:
+      break;
   }
   switch (r.key.kind) {
-    case KeyKind::Char: return std::string(1, char(r.key.ch));
-    case KeyKind::Esc: return "Esc";
-    case KeyKind::Enter: return "Enter";
-    default: return "Key";
+    case KeyKind::Char:
+      return std::string(1, char(r.key.ch));
+    case KeyKind::Esc:
+      return "Esc";
+    case KeyKind::Enter:
+      return "Enter";
+    default:
+      return "Key";
   }
 }
 
@@ -38,8 +47,14 @@ TEST(Keyboard, PollQueuesKeysAndReportsCancel) {
   };
   const Case cases[] = {
       {"keys wait for the prompt", false, "ab", 0, "None", "a b End"},
-      {"Alt+C cancels, other keys stay", false, "ab\x1b" "cd", 0, "Cancel", "a b d End"},
-      {"Alt+C on a terminal", true, "x\x1b" "C", 0, "Cancel", "x End"},
+      {"Alt+C cancels, other keys stay", false,
+       "ab\x1b"
+       "cd",
+       0, "Cancel", "a b d End"},
+      {"Alt+C on a terminal", true,
+       "x\x1b"
+       "C",
+       0, "Cancel", "x End"},
       {"the quit key", true, "a", SIGQUIT, "Cancel", "a End"},
       {"termination signals", false, "", SIGTERM, "Terminate(15)", "End"},
       {"hang-up", true, "", SIGHUP, "Terminate(1)", "End"},
@@ -66,7 +81,9 @@ TEST(Keyboard, PollQueuesKeysAndReportsCancel) {
 
 TEST(Keyboard, WaitKeyMeetsCancelInTheOrderTyped) {
   FakeTerminal terminal;
-  terminal.input = "x\x1b" "cy";
+  terminal.input =
+      "x\x1b"
+      "cy";
   Keyboard keyboard(terminal);
   EXPECT_EQ(describe(keyboard.waitKey()), "x");
   EXPECT_EQ(describe(keyboard.waitKey()), "Cancel");
@@ -87,7 +104,9 @@ TEST(Keyboard, LoneEscAfterTheWait) {
 // However much is typed ahead, Alt+C behind it still cancels.
 TEST(Keyboard, CancelBehindAFullQueue) {
   FakeTerminal terminal;
-  terminal.input = std::string(100000, 'a') + "\x1b" "c";
+  terminal.input = std::string(100000, 'a') +
+                   "\x1b"
+                   "c";
   terminal.inputEnds = false;
   Keyboard keyboard(terminal);
   EXPECT_EQ(describe(keyboard.poll()), "Cancel");

@@ -39,7 +39,8 @@ TEST(OutputChannelTest, LinesAndTextsAreJoinedByOneBlank) {
     } else if (c.texts.size() == 1) {
       c.line ? channel.writeLine({c.texts[0]}) : channel.writeMore({c.texts[0]});
     } else if (c.texts.size() == 2) {
-      c.line ? channel.writeLine({c.texts[0], c.texts[1]}) : channel.writeMore({c.texts[0], c.texts[1]});
+      c.line ? channel.writeLine({c.texts[0], c.texts[1]})
+             : channel.writeMore({c.texts[0], c.texts[1]});
     } else {
       channel.writeLine({c.texts[0], c.texts[1], c.texts[2]});
     }
@@ -142,12 +143,13 @@ TEST(MirrorTest, WriteFailureIsReportedOnceAndTheFileRemoved) {
   openMirror("kalv-kalv.txt");
   for (int i = 0; i < 20000; ++i) writeLine({"row"});  // more than one buffer
   closeMirror();
-  const std::string prompt = "Error TERM/2016  Write error: kalv-kalv.txt\r\n(DOS Error 112) (Quit, Default) d";
+  const std::string prompt =
+      "Error TERM/2016  Write error: kalv-kalv.txt\r\n(DOS Error 112) (Quit, Default) d";
   const std::string& shown = fake.shown();
   size_t at = shown.find(prompt);
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(shown.find(prompt, at + 1), std::string::npos);  // once per file
-  EXPECT_EQ(shown.size(), 20000u * 5 + prompt.size());        // rows go on to the console
+  EXPECT_EQ(shown.size(), 20000u * 5 + prompt.size());       // rows go on to the console
   EXPECT_FALSE(dir.exists("kalv-kalv.txt"));
 }
 

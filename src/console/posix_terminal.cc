@@ -39,7 +39,7 @@ constexpr int kFatalSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 // filled in before the handlers are installed and cleared after they are
 // removed.
 struct HandlerState {
-  std::atomic<int> terminateSignal{0};  // SIGTERM, SIGHUP or SIGINT not yet taken
+  std::atomic<int> terminateSignal{0};   // SIGTERM, SIGHUP or SIGINT not yet taken
   std::atomic<bool> quitPending{false};  // SIGQUIT not yet taken
   std::atomic<int> wakeFd{-1};           // write end of the pipe that wakes a wait
   std::atomic<int> ttyFd{-1};            // the terminal while it is in raw mode
@@ -201,9 +201,10 @@ class PosixTerminal : public Terminal {
   bool errorIsConsole_ = false;
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
-  struct sigaction oldTermination_[3] {};
-  struct sigaction oldQuit_ {}, oldSuspend_{}, oldContinue_{}, oldPipe_{};
-  struct sigaction oldFatal_[5] {};
+  struct sigaction oldTermination_[3]{};
+  struct sigaction oldQuit_ {
+  }, oldSuspend_{}, oldContinue_{}, oldPipe_{};
+  struct sigaction oldFatal_[5]{};
 };
 
 PosixTerminal::PosixTerminal(int tty) : tty_(tty), keyboard_(tty >= 0 ? tty : 0) {

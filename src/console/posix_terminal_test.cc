@@ -5,13 +5,12 @@
 #include "console/posix_terminal.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
@@ -27,7 +26,9 @@ namespace {
 using namespace std::chrono_literals;
 using Body = std::function<void(int report)>;
 
-void say(int fd, const std::string& text) { [[maybe_unused]] ssize_t n = ::write(fd, text.data(), text.size()); }
+void say(int fd, const std::string& text) {
+  [[maybe_unused]] ssize_t n = ::write(fd, text.data(), text.size());
+}
 
 template <typename Condition>
 bool eventually(Condition condition) {
@@ -151,7 +152,8 @@ TEST(PosixTerminal, RunsRawOnTheTerminalAndRestoresIt) {
       say(report, "key=" + std::to_string(int(in[0])) + ";");
       std::string more;
       bool woke = t->readKeyboard(more, -1) == ReadStatus::Nothing;
-      say(report, "woke=" + std::to_string(woke) + " signal=" + std::to_string(t->takeSignal()) + ";");
+      say(report,
+          "woke=" + std::to_string(woke) + " signal=" + std::to_string(t->takeSignal()) + ";");
     }
     say(report, "done;");
   });

@@ -51,8 +51,8 @@ std::vector<std::string> breakMessage(std::string_view message, int cols) {
   return lines;
 }
 
-BoxLayout layoutBox(std::string_view message, const std::vector<std::string>& choices,
-                    int rows, int cols) {
+BoxLayout layoutBox(std::string_view message, const std::vector<std::string>& choices, int rows,
+                    int cols) {
   BoxLayout b;
   b.lines = breakMessage(message, cols);
   const int width = breakWidth(cols);
@@ -106,8 +106,8 @@ constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 
 // Code page 437 single-line box characters.
-constexpr unsigned char kTopLeft = 218, kTopRight = 191, kBottomLeft = 192,
-                        kBottomRight = 217, kHorizontal = 196, kVertical = 179;
+constexpr unsigned char kTopLeft = 218, kTopRight = 191, kBottomLeft = 192, kBottomRight = 217,
+                        kHorizontal = 196, kVertical = 179;
 
 std::string moveTo(int row, int col) {
   return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
@@ -239,7 +239,8 @@ PromptEnd waitForChoice(Console& console, TerminalScreen& screen, const BoxLayou
       case KeyKind::Char:
         if (key.ch == ' ') return {KeyboardEvent::Key, int(current), 0};
         for (size_t i = 0; i < count; ++i) {
-          if (!choices[i].empty() && lower(key.ch) == lower(static_cast<unsigned char>(choices[i][0]))) {
+          if (!choices[i].empty() &&
+              lower(key.ch) == lower(static_cast<unsigned char>(choices[i][0]))) {
             return {KeyboardEvent::Key, int(i), 0};
           }
         }
@@ -260,7 +261,8 @@ int boxPrompt(Console& console, std::string_view message, const std::vector<std:
   TerminalScreen* screen = console.channel().screen();
   if (screen == nullptr || choices.empty()) return linePrompt(console, message, choices);
   console.channel().flush();
-  const BoxLayout layout = layoutBox(message, choices, screen->grid().rows(), screen->grid().cols());
+  const BoxLayout layout =
+      layoutBox(message, choices, screen->grid().rows(), screen->grid().cols());
 
   PromptEnd end;
   {

@@ -45,8 +45,8 @@ std::vector<std::string> breakMessage(std::string_view message, int cols);
 
 // The box for a grid of rows x cols (both larger than 4). `choices` is not
 // empty.
-BoxLayout layoutBox(std::string_view message, const std::vector<std::string>& choices,
-                    int rows, int cols);
+BoxLayout layoutBox(std::string_view message, const std::vector<std::string>& choices, int rows,
+                    int cols);
 
 // The index of the choice whose text covers the cell (row, col), or -1.
 int choiceAt(const BoxLayout& layout, int row, int col);

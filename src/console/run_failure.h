@@ -44,8 +44,8 @@ std::string osErrorText(const RunFailure& failure);
 FailureAnswer raiseFailure(RunFailure& failure);
 
 // The failures of this program.
-RunFailure dataWidthFailure(std::string_view fieldName);   // DBFNTX/1021
-RunFailure zeroDivisorFailure(double dividend, double divisor);  // BASE/1340
+RunFailure dataWidthFailure(std::string_view fieldName);            // DBFNTX/1021
+RunFailure zeroDivisorFailure(double dividend, double divisor);     // BASE/1340
 RunFailure createFailure(const std::string& fileName, int osCode);  // TERM/2015
 RunFailure writeFailure(const std::string& fileName, int osCode);   // TERM/2016
 RunFailure openFailure(const std::string& fileName, int osCode);    // BASE/2010

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "console/call_chain.h"
 #include "console/os_error.h"
 #include "console/run_exit.h"
 #include "support/fake_console.h"
-
-#include <cerrno>
 
 namespace kalvoro {
 namespace {
@@ -22,8 +22,10 @@ TEST(RunFailureTest, MessagesOfEveryFailure) {
   };
   const Case cases[] = {
       {dataWidthFailure("WhiteElo"), "Error DBFNTX/1021  Data width error: WHITEELO", ""},
-      {createFailure("kalv-alphab.txt", 5), "Error TERM/2015  Create error: kalv-alphab.txt", "(DOS Error 5)"},
-      {writeFailure("kalv-elo.txt", 112), "Error TERM/2016  Write error: kalv-elo.txt", "(DOS Error 112)"},
+      {createFailure("kalv-alphab.txt", 5), "Error TERM/2015  Create error: kalv-alphab.txt",
+       "(DOS Error 5)"},
+      {writeFailure("kalv-elo.txt", 112), "Error TERM/2016  Write error: kalv-elo.txt",
+       "(DOS Error 112)"},
       {openFailure("games.pgn", 2), "Error BASE/2010  Open error: games.pgn", "(DOS Error 2)"},
       {readFailure("games.pgn", 31), "Error BASE/2011  Read error: games.pgn", "(DOS Error 31)"},
       {zeroDivisorFailure(3, 0), "Error BASE/1340  Zero divisor: /", ""},
@@ -63,12 +65,17 @@ TEST(RunFailureTest, LinePromptAnswers) {
     std::string shown;
   };
   const std::string width = "Error DBFNTX/1021  Data width error: WHITEELO (Quit, Default) ";
-  const std::string create = "Error TERM/2015  Create error: kalv-elo.txt\r\n(DOS Error 5) (Quit, Retry, Default) ";
+  const std::string create =
+      "Error TERM/2015  Create error: kalv-elo.txt\r\n(DOS Error 5) (Quit, Retry, Default) ";
   const Case cases[] = {
       {dataWidthFailure("WhiteElo"), "d", FailureChoice::Default, width + "d"},
       {dataWidthFailure("WhiteElo"), "D", FailureChoice::Default, width + "D"},
-      {dataWidthFailure("WhiteElo"), "xr\x03 D", FailureChoice::Default, width + "D"},  // others ignored
-      {dataWidthFailure("WhiteElo"), "\x1b" "d", FailureChoice::Default, width + width + "d"},  // Esc shows it again
+      {dataWidthFailure("WhiteElo"), "xr\x03 D", FailureChoice::Default,
+       width + "D"},  // others ignored
+      {dataWidthFailure("WhiteElo"),
+       "\x1b"
+       "d",
+       FailureChoice::Default, width + width + "d"},  // Esc shows it again
       {createFailure("kalv-elo.txt", 5), "r", FailureChoice::Retry, create + "r"},
       {createFailure("kalv-elo.txt", 5), "zd", FailureChoice::Default, create + "d"},
   };
@@ -95,16 +102,19 @@ TEST(RunFailureTest, QuitWritesMessageAndCallChainAndEndsWithStatusOne) {
     KALVORO_TRACE("outer");
     int line = 0;
     try {
-      line = __LINE__; KALVORO_AT();
+      KALVORO_AT();
+      line = __LINE__ - 1;
       failDeep();
       FAIL() << "Quit returned";
     } catch (const RunExit& exit) {
       EXPECT_EQ(exit.status, 1);
     }
     const std::string& err = fake.errors();
-    std::string expected = "\r\nError TERM/2015  Create error: kalv-alphab.txt (DOS Error 5)\r\nCalled from failDeep(";
+    std::string expected =
+        "\r\nError TERM/2015  Create error: kalv-alphab.txt (DOS Error 5)\r\nCalled from failDeep(";
     EXPECT_EQ(err.substr(0, expected.size()), expected) << err;
-    EXPECT_NE(err.find("\r\nCalled from outer(" + std::to_string(line) + ")  "), std::string::npos) << err;
+    EXPECT_NE(err.find("\r\nCalled from outer(" + std::to_string(line) + ")  "), std::string::npos)
+        << err;
     EXPECT_EQ(err.substr(err.size() - 2), "  ");  // nothing after the last line
     EXPECT_NE(fake.shown().find("(DOS Error 5) (Quit, Retry, Default) "), std::string::npos);
   }
@@ -127,11 +137,11 @@ TEST(OsErrorTest, MapsErrnoToConsoleCodes) {
     int code;
   };
   const Case cases[] = {
-      {EACCES, FileOp::Create, 5}, {EPERM, FileOp::Create, 5},   {EROFS, FileOp::Create, 5},
-      {EISDIR, FileOp::Create, 5}, {EEXIST, FileOp::Create, 5},  {ENOENT, FileOp::Open, 2},
-      {ENOENT, FileOp::Create, 3}, {ENOTDIR, FileOp::Open, 3},   {EBUSY, FileOp::Create, 32},
+      {EACCES, FileOp::Create, 5}, {EPERM, FileOp::Create, 5},        {EROFS, FileOp::Create, 5},
+      {EISDIR, FileOp::Create, 5}, {EEXIST, FileOp::Create, 5},       {ENOENT, FileOp::Open, 2},
+      {ENOENT, FileOp::Create, 3}, {ENOTDIR, FileOp::Open, 3},        {EBUSY, FileOp::Create, 32},
       {ETXTBSY, FileOp::Open, 32}, {EWOULDBLOCK, FileOp::Create, 32}, {EMFILE, FileOp::Open, 4},
-      {ENFILE, FileOp::Open, 4},   {ENOSPC, FileOp::Other, 112}, {EDQUOT, FileOp::Other, 112},
+      {ENFILE, FileOp::Open, 4},   {ENOSPC, FileOp::Other, 112},      {EDQUOT, FileOp::Other, 112},
       {EIO, FileOp::Other, 31},    {EINVAL, FileOp::Create, 31},
   };
   for (const Case& c : cases) EXPECT_EQ(osErrorCode(c.err, c.op), c.code) << c.err;

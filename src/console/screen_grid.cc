@@ -9,7 +9,9 @@
 namespace kalvoro {
 
 ScreenGrid::ScreenGrid(int rows, int cols)
-    : rows_(std::max(rows, 1)), cols_(std::max(cols, 1)), cells_(size_t(rows_) * size_t(cols_), ' ') {}
+    : rows_(std::max(rows, 1)),
+      cols_(std::max(cols, 1)),
+      cells_(size_t(rows_) * size_t(cols_), ' ') {}
 
 void ScreenGrid::setCursor(int row, int col) {
   cursorRow_ = std::clamp(row, 0, rows_ - 1);

@@ -43,10 +43,15 @@ TEST(ScreenGrid, ConsoleRules) {
       {"wrap at bottom right scrolls", "abcdefghijkl", {"efgh", "ijkl", "    "}, 2, 0},
       {"CR LF lines in the ring",
        "\r\nL0\r\nL1\r\nL2\r\nL3\r\nL4\r\nL5\r\nL6\r\nL7\r\nL8\r\nL9",
-       {"L7  ", "L8  ", "L9  "}, 2, 2},
+       {"L7  ", "L8  ", "L9  "},
+       2,
+       2},
       {"BS climbs after scrolling", "1\n2\n3\n\b", {"2   ", "3   ", "    "}, 1, 3},
-      {"any other byte is a cell", std::string("\0\x1b\xff\t", 4),
-       {std::string("\0\x1b\xff\t", 4), "    ", "    "}, 1, 0},
+      {"any other byte is a cell",
+       std::string("\0\x1b\xff\t", 4),
+       {std::string("\0\x1b\xff\t", 4), "    ", "    "},
+       1,
+       0},
   };
   for (const Case& c : cases) {
     ScreenGrid grid(3, 4);
@@ -60,7 +65,8 @@ TEST(ScreenGrid, ConsoleRules) {
 TEST(ScreenGrid, PutReportsEachScroll) {
   ScreenGrid grid(2, 3);
   std::string scrolls;
-  for (char c : std::string("ab\ncdef\n\rg\b\b")) scrolls += char('0' + grid.put(static_cast<unsigned char>(c)));
+  for (char c : std::string("ab\ncdef\n\rg\b\b"))
+    scrolls += char('0' + grid.put(static_cast<unsigned char>(c)));
   EXPECT_EQ(scrolls, "000001010000");
 }
 

@@ -58,13 +58,13 @@ class CrlfLineReader {
   std::unique_ptr<ByteSource> source_;
   size_t blockSize_;
   std::vector<char> buffer_;
-  size_t begin_ = 0;  // first byte not yet delivered
-  size_t end_ = 0;    // end of the bytes read
-  size_t scan_ = 0;   // first byte not yet indexed
+  size_t begin_ = 0;           // first byte not yet delivered
+  size_t end_ = 0;             // end of the bytes read
+  size_t scan_ = 0;            // first byte not yet indexed
   std::vector<uint16_t> lfs_;  // LF offsets in the chunk last indexed
   size_t chunkBase_ = 0;       // the byte the offsets count from
   size_t lfCount_ = 0;
-  size_t nextLf_ = 0;          // the next offset to look at
+  size_t nextLf_ = 0;  // the next offset to look at
   bool eof_ = false;
   int error_ = 0;
 };

@@ -30,7 +30,7 @@ TEST(CrlfLineReaderTest, LinesAreExactlyThoseEndedByCrLf) {
   };
   const std::string longLine(10000, 'x');
   const std::string crAtBlockEnd(4095, 'y');  // its CR is byte 4096, its LF byte 4097
-  std::string shortLines;  // many line ends close together
+  std::string shortLines;                     // many line ends close together
   std::vector<std::string> shortLinesRead;
   for (int i = 0; i < 3000; ++i) {
     shortLines += std::string(size_t(i % 3), 'a') + (i % 7 == 0 ? "\n" : "") + "\r\n";
@@ -59,8 +59,13 @@ TEST(CrlfLineReaderTest, LinesAreExactlyThoseEndedByCrLf) {
     std::vector<size_t> chunks;
   };
   const Reading readings[] = {
-      {1 << 20, {}}, {1, {}}, {2, {}}, {3, {}}, {4096, {}},
-      {7, {1, 2, 3, 5, 8, 13}}, {64, {3, 1, 4, 1, 5, 9, 2, 6}},
+      {1 << 20, {}},
+      {1, {}},
+      {2, {}},
+      {3, {}},
+      {4096, {}},
+      {7, {1, 2, 3, 5, 8, 13}},
+      {64, {3, 1, 4, 1, 5, 9, 2, 6}},
   };
   for (const Case& c : cases) {
     for (const Reading& r : readings) {

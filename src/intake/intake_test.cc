@@ -75,7 +75,9 @@ TEST(IntakeTest, CancelKeyChecked) {
   for (const Case& c : cases) {
     FakeConsole fake;
     fake.terminal().deliverAfterReads = c.readsBeforeKeys;
-    fake.keys() = "\x1b" "c";
+    fake.keys() =
+        "\x1b"
+        "c";
     uint64_t seen = 0;
     try {
       runIntake(dir.file("games.pgn"), [&](std::string_view) { ++seen; });
@@ -145,7 +147,9 @@ TEST(IntakeTest, RetriedOpenReadsTheFile) {
     if (++opens == 1) return {nullptr, EBUSY};
     return {std::make_unique<ScriptedSource>("a\r\nb\r\n"), 0};
   };
-  EXPECT_EQ(runIntake("games.pgn", [&](std::string_view l) { lines.emplace_back(l); }, opener), 2u);
+  EXPECT_EQ(runIntake(
+                "games.pgn", [&](std::string_view l) { lines.emplace_back(l); }, opener),
+            2u);
   EXPECT_EQ(lines, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(fake.shown(),
             "Error BASE/2010  Open error: games.pgn\r\n(DOS Error 32) (Quit, Retry, Default) r");
@@ -153,7 +157,8 @@ TEST(IntakeTest, RetriedOpenReadsTheFile) {
 
 TEST(IntakeTest, ReadFailureAnswered) {
   const std::string bytes = "one\r\ntwo\r\nthr|ee\r\nfour\r\n";
-  const std::string prompt = "Error BASE/2011  Read error: games.pgn\r\n(DOS Error 31) (Quit, Retry, Default) ";
+  const std::string prompt =
+      "Error BASE/2011  Read error: games.pgn\r\n(DOS Error 31) (Quit, Retry, Default) ";
   struct Case {
     std::string keys;
     int failures;
@@ -174,7 +179,8 @@ TEST(IntakeTest, ReadFailureAnswered) {
       return {std::move(source), 0};
     };
     std::vector<std::string> lines;
-    uint64_t count = runIntake("games.pgn", [&](std::string_view l) { lines.emplace_back(l); }, opener);
+    uint64_t count = runIntake(
+        "games.pgn", [&](std::string_view l) { lines.emplace_back(l); }, opener);
     EXPECT_EQ(count, c.lines.size()) << c.keys;
     EXPECT_EQ(lines, c.lines) << c.keys;
     EXPECT_EQ(fake.shown(), c.shown) << c.keys;
@@ -188,7 +194,8 @@ TEST(IntakeTest, ReadFailureAnswered) {
     return {std::move(source), 0};
   };
   try {
-    runIntake("games.pgn", [](std::string_view) {}, opener);
+    runIntake(
+        "games.pgn", [](std::string_view) {}, opener);
     ADD_FAILURE() << "Quit did not end the run";
   } catch (const RunExit& exit) {
     EXPECT_EQ(exit.status, 1);

@@ -38,7 +38,9 @@ inline bool hasText(const char* p, size_t left, std::string_view text) {
 // The rule whose test text begins at this "[", as a bit (0 for none). The
 // byte after the "[" picks the one or two rules that may match.
 inline unsigned ruleAt(const char* p, size_t left) {
-  auto bitIf = [&](unsigned rule) { return hasText(p, left, kRules[rule].testText) ? 1u << rule : 0; };
+  auto bitIf = [&](unsigned rule) {
+    return hasText(p, left, kRules[rule].testText) ? 1u << rule : 0;
+  };
   if (left < 2) return 0;
   switch (p[1]) {
     case 'W':
@@ -55,7 +57,8 @@ inline unsigned ruleAt(const char* p, size_t left) {
 // The leftmost occurrence of a non-empty pattern in [p, end), or null.
 const char* findText(const char* p, const char* end, std::string_view pattern) {
   while (static_cast<size_t>(end - p) >= pattern.size()) {
-    p = static_cast<const char*>(std::memchr(p, pattern[0], static_cast<size_t>(end - p) - pattern.size() + 1));
+    p = static_cast<const char*>(
+        std::memchr(p, pattern[0], static_cast<size_t>(end - p) - pattern.size() + 1));
     if (!p) return nullptr;
     if (std::memcmp(p + 1, pattern.data() + 1, pattern.size() - 1) == 0) return p;
     ++p;
@@ -119,7 +122,8 @@ std::unique_ptr<RecordTable> createGameTable() {
       {"Result", FieldType::Character, 10}, {"WhiteElo", FieldType::Numeric, 5},
       {"BlackElo", FieldType::Numeric, 5},
   };
-  return std::make_unique<RecordTable>(std::vector<FieldSpec>(std::begin(kFields), std::end(kFields)));
+  return std::make_unique<RecordTable>(
+      std::vector<FieldSpec>(std::begin(kFields), std::end(kFields)));
 }
 
 void applyTagRules(RecordTable& games, std::string_view line) {
@@ -166,7 +170,9 @@ std::string removeAll(std::string_view text, std::string_view pattern) {
 
 Number numberFromText(std::string_view text) {
   size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+  while (i < text.size() &&
+         (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
+    ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
     negative = text[i] == '-';

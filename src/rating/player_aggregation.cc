@@ -113,7 +113,8 @@ std::string playerKey(std::string_view name) {
 }
 
 std::unique_ptr<RecordTable> createPlayerTable() {
-  auto players = std::make_unique<RecordTable>(std::vector<FieldSpec>(kPlayerFields.begin(), kPlayerFields.end()));
+  auto players = std::make_unique<RecordTable>(
+      std::vector<FieldSpec>(kPlayerFields.begin(), kPlayerFields.end()));
   players->createOrder(
       "Ordine_Alfabetico",
       [](const RecordTable& table, OrderKey& key) {
@@ -129,7 +130,8 @@ void accumulateGames(RecordTable& games, RecordTable& players) {
   std::array<PendingGame, kLookAhead> ahead;
   size_t queued = 0;  // games read and not yet counted, from ahead[next % kLookAhead] on
   uint32_t visited = 0;
-  for (games.goTop(); queued < kLookAhead && !games.atEnd(); games.skip()) readGame(games, players, ahead[queued++]);
+  for (games.goTop(); queued < kLookAhead && !games.atEnd(); games.skip())
+    readGame(games, players, ahead[queued++]);
   for (size_t next = 0; queued > 0; ++next) {
     if (++visited % kPollEvery == 0) {
       KALVORO_AT();
@@ -143,9 +145,11 @@ void accumulateGames(RecordTable& games, RecordTable& players) {
     PendingGame& game = ahead[next % kLookAhead];
     const ResultRule* rule = game.rule;
     KALVORO_AT();
-    countGame(players, game.white, game.whiteKey, game.whiteElo, rule, rule ? game.blackElo + rule->whiteOffset : 0);
+    countGame(players, game.white, game.whiteKey, game.whiteElo, rule,
+              rule ? game.blackElo + rule->whiteOffset : 0);
     KALVORO_AT();
-    countGame(players, game.black, game.blackKey, game.blackElo, rule, rule ? game.whiteElo + rule->blackOffset : 0);
+    countGame(players, game.black, game.blackKey, game.blackElo, rule,
+              rule ? game.whiteElo + rule->blackOffset : 0);
     --queued;
     if (!games.atEnd()) {
       readGame(games, players, game);

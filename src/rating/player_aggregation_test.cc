@@ -22,8 +22,8 @@ struct Row {
 };
 
 std::ostream& operator<<(std::ostream& os, const Row& r) {
-  return os << "[" << r.player << "] " << r.games << " " << r.sum << " " << r.elo << " " << r.kalv << " "
-            << r.diff;
+  return os << "[" << r.player << "] " << r.games << " " << r.sum << " " << r.elo << " " << r.kalv
+            << " " << r.diff;
 }
 
 // Runs the three steps on the games and returns the rows in row order.
@@ -77,8 +77,12 @@ TEST(PlayerAggregationTest, Cases) {
        {{"A", "B", "1-0", -1, 1500}, {"A", "B", "1/2-1/2", -1, 1500}, {"A", "B", "0-1", -1, 1500}},
        {{"A", 3, 1500 * 3, 0, 1500, 1500}, {"B", 3, 0, 1500, 0, -1500}}},
       {"other results count as games and add nothing",
-       {{"A", "B", "1-0", 1000, 1000}, {"A", "B", "*", 1000, 1000}, {"A", "B", "1/2", 1000, 1000},
-        {"A", "B", "", 1000, 1000}, {"A", "B", "1-0\t", 1000, 1000}, {"A", "B", "1-O", 1000, 1000}},
+       {{"A", "B", "1-0", 1000, 1000},
+        {"A", "B", "*", 1000, 1000},
+        {"A", "B", "1/2", 1000, 1000},
+        {"A", "B", "", 1000, 1000},
+        {"A", "B", "1-0\t", 1000, 1000},
+        {"A", "B", "1-O", 1000, 1000}},
        {{"A", 6, 1400, 1000, 233, -767}, {"B", 6, 600, 1000, 100, -900}}},
       {"leading blanks, tabs and line breaks of a result are ignored",
        {{"A", "B", " \t\r\n1-0  ", 1000, 1000}},
@@ -88,12 +92,20 @@ TEST(PlayerAggregationTest, Cases) {
        {{"Self", 2, 1800 + 400 + 2000 - 400, 2000, 1900, -100}}},
       {"lost every game against unrated opponents",
        {{"A", "B", "0-1", 1200, 0}, {"C", "A", "1-0", 0, 1300}},
-       {{"A", 2, -800, 1200, -400, -1600}, {"B", 1, 1600, 0, 1600, 1600}, {"C", 1, 1700, 0, 1700, 1700}}},
+       {{"A", 2, -800, 1200, -400, -1600},
+        {"B", 1, 1600, 0, 1600, 1600},
+        {"C", 1, 1700, 0, 1700, 1700}}},
       {"rounding half away from zero",
-       {{"P", "x", "1/2-1/2", 0, 2650}, {"P", "y", "1/2-1/2", 0, 2651}, {"N", "z", "0-1", 0, 375},
+       {{"P", "x", "1/2-1/2", 0, 2650},
+        {"P", "y", "1/2-1/2", 0, 2651},
+        {"N", "z", "0-1", 0, 375},
         {"N", "w", "1/2-1/2", 0, 0}},
-       {{"P", 2, 5301, 0, 2651, 2651}, {"x", 1, 0, 2650, 0, -2650}, {"y", 1, 0, 2651, 0, -2651},
-        {"N", 2, -25, 0, -13, -13}, {"z", 1, 400, 375, 400, 25}, {"w", 1, 0, 0, 0, 0}}},
+       {{"P", 2, 5301, 0, 2651, 2651},
+        {"x", 1, 0, 2650, 0, -2650},
+        {"y", 1, 0, 2651, 0, -2651},
+        {"N", 2, -25, 0, -13, -13},
+        {"z", 1, 400, 375, 400, 25},
+        {"w", 1, 0, 0, 0, 0}}},
       {"only the first 25 bytes count; only A-Z fold",
        {{"Abcdefghijklmnopqrstuvwxyz1", "ABCDEFGHIJKLMNOPQRSTUVWXYZ2", "1/2-1/2", 1, 2},
         {"\xc9lan", "\xe9lan", "1/2-1/2", 3, 4},
@@ -119,11 +131,13 @@ TEST(PlayerAggregationTest, FieldsThatOverflowRaiseTheirFailure) {
     Row first;
   };
   const Case cases[] = {
-      {"Kalv, then the opponent's Diff", {{"Lucky", "Giant", "1-0", 1000, 99999}},
+      {"Kalv, then the opponent's Diff",
+       {{"Lucky", "Giant", "1-0", 1000, 99999}},
        "Error DBFNTX/1021  Data width error: KALV (Quit, Default) d"
        "Error DBFNTX/1021  Data width error: DIFF (Quit, Default) d",
        {"Lucky", 1, 100399, 1000, 0, -1000}},
-      {"Diff", {{"Strong", "Weak", "1/2-1/2", 12000, 1000}},
+      {"Diff",
+       {{"Strong", "Weak", "1/2-1/2", 12000, 1000}},
        "Error DBFNTX/1021  Data width error: DIFF (Quit, Default) d",
        {"Strong", 1, 1000, 12000, 1000, 0}},
   };
@@ -145,8 +159,9 @@ TEST(PlayerAggregationTest, GamesOverflowOnTheLastGameGivesKalvZeroWithoutPrompt
   std::vector<Row> expected = {{"Busy", 0, 100000 * 2400, 2000, 0, -2000},
                                {"Other", 0, 100000 * 1600, 2000, 0, -2000}};
   EXPECT_EQ(aggregate(games), expected);
-  EXPECT_EQ(fake.shown(), "Error DBFNTX/1021  Data width error: GAMES (Quit, Default) d"
-                          "Error DBFNTX/1021  Data width error: GAMES (Quit, Default) d");
+  EXPECT_EQ(fake.shown(),
+            "Error DBFNTX/1021  Data width error: GAMES (Quit, Default) d"
+            "Error DBFNTX/1021  Data width error: GAMES (Quit, Default) d");
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ constexpr std::array<Listing, 4> kListings{{
 // The columns of a row after the name, in the order they are listed.
 constexpr std::array<PlayerField, 4> kNumberColumns{kElo, kKalv, kDiff, kGames};
 void writeRow(const RecordTable& players) {
-  writeLine({" "});  // the mark column
+  writeLine({" "});                           // the mark column
   writeMore({players.getText(kPlayer), ""});  // the name's own bytes, not a copy
   for (PlayerField column : kNumberColumns) writeMore({players.displayText(column), ""});
 }

@@ -51,8 +51,8 @@ TEST(ListingsTest, OrdersKeepTiesInRowOrderAndPlaceOverflowedDiffByTheTrueDiffer
   FakeConsole fake;
   fake.keys() = "d";
   const std::vector<Player> rows = {
-      {"de Vries", 2000, 2100, 100, 1}, {"Zhou", 2000, 2100, 100, 2},  {"Lim", 1500, -400, -1900, 3},
-      {" Ann", 12000, 1000, -11000, 4}, {"Li", 2100, 2050, -50, 5},      {"\x82tienne", 0, 1, 1, 6},
+      {"de Vries", 2000, 2100, 100, 1}, {"Zhou", 2000, 2100, 100, 2}, {"Lim", 1500, -400, -1900, 3},
+      {" Ann", 12000, 1000, -11000, 4}, {"Li", 2100, 2050, -50, 5},   {"\x82tienne", 0, 1, 1, 6},
   };
   writeFor(rows);
   const Player& deVries = rows[0];

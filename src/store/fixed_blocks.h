@@ -1,9 +1,8 @@
 // FixedBlocks: a growing sequence of items of one fixed byte width, numbered
-// from 0 and kept in blocks of 2 MiB mapped from the kernel. Growing adds a block and never moves or
-// copies what is stored, so a table of millions of records costs little more
-// than its bytes at any moment. Blocks are aligned to 2 MiB and offered to
-// the kernel for huge pages: filling a table of millions of records then
-// takes a few hundred page faults instead of one per 4 KiB, which would
+// from 0 and kept in blocks of 2 MiB mapped from the kernel. Growing adds a block and never moves
+// or copies what is stored, so a table of millions of records costs little more than its bytes at
+// any moment. Blocks are aligned to 2 MiB and offered to the kernel for huge pages: filling a table
+// of millions of records then takes a few hundred page faults instead of one per 4 KiB, which would
 // otherwise cost more than the filling itself.
 #pragma once
 
@@ -51,7 +50,7 @@ class FixedBlocks {
   void addBlock();
 
   size_t width_;
-  size_t perBlock_;    // items per block, at least 2
+  size_t perBlock_;  // items per block, at least 2
   uint64_t reciprocal_;
   size_t blockBytes_;  // a multiple of 2 MiB
   size_t size_ = 0;

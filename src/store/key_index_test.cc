@@ -12,7 +12,8 @@ namespace {
 std::string keyOf(uint32_t k, size_t width) {
   std::string key(width, ' ');
   std::string digits = std::to_string(k);
-  for (size_t i = 0; i < digits.size() && i < width; ++i) key[width - 1 - i] = digits[digits.size() - 1 - i];
+  for (size_t i = 0; i < digits.size() && i < width; ++i)
+    key[width - 1 - i] = digits[digits.size() - 1 - i];
   return key;
 }
 

@@ -17,7 +17,8 @@ unsigned char lowerAscii(unsigned char c) {
 bool sameFieldName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (lowerAscii(static_cast<unsigned char>(a[i])) != lowerAscii(static_cast<unsigned char>(b[i]))) {
+    if (lowerAscii(static_cast<unsigned char>(a[i])) !=
+        lowerAscii(static_cast<unsigned char>(b[i]))) {
       return false;
     }
   }
@@ -80,13 +81,15 @@ void RecordTable::put(int field, std::string_view text) {
 
 void RecordTable::put(int field, int64_t value) {
   if (!atRecord() || size_t(field) >= fields_.size()) return;
-  std::span<char> bytes(record(current_) + offsets_[size_t(field)], size_t(fields_[size_t(field)].width));
+  std::span<char> bytes(record(current_) + offsets_[size_t(field)],
+                        size_t(fields_[size_t(field)].width));
   if (!writeNumberText(value, bytes)) overflow(field);
 }
 
 void RecordTable::put(int field, double value) {
   if (!atRecord() || size_t(field) >= fields_.size()) return;
-  std::span<char> bytes(record(current_) + offsets_[size_t(field)], size_t(fields_[size_t(field)].width));
+  std::span<char> bytes(record(current_) + offsets_[size_t(field)],
+                        size_t(fields_[size_t(field)].width));
   if (!writeNumberText(value, bytes)) overflow(field);
 }
 
@@ -101,7 +104,8 @@ void RecordTable::put(int field, const Number& value) {
 // The marker goes in first, so the field holds it whatever the user answers;
 // Default returns here and the run goes on, Quit ends it (RunExit).
 void RecordTable::overflow(int field) {
-  std::memset(record(current_) + offsets_[size_t(field)], '*', size_t(fields_[size_t(field)].width));
+  std::memset(record(current_) + offsets_[size_t(field)], '*',
+              size_t(fields_[size_t(field)].width));
   RunFailure failure = dataWidthFailure(fields_[size_t(field)].name);
   raiseFailure(failure);
 }

@@ -109,9 +109,9 @@ class RecordTable {
   std::vector<std::string> names_;
   std::vector<int> offsets_;
   uint32_t count_ = 0;
-  uint32_t current_ = 1;  // count_ + 1 is the end position
-  FixedBlocks records_;   // record n at index n - 1
-  std::string blank_;     // the blank record, read at the end position
+  uint32_t current_ = 1;                             // count_ + 1 is the end position
+  FixedBlocks records_;                              // record n at index n - 1
+  std::string blank_;                                // the blank record, read at the end position
   std::vector<std::unique_ptr<TableOrder>> orders_;  // in order of creation
   TableOrder* active_ = nullptr;
   uint32_t pendingRecord_ = 0;  // appended, keys not yet in the orders

@@ -174,8 +174,10 @@ TEST_F(RecordTableTest, DataWidthFailureWithQuitEndsTheRun) {
     }
     EXPECT_EQ(status, 1) << "answer '" << answer << "'";
     EXPECT_EQ(table.getText(kWhiteElo), "*****");
-    EXPECT_EQ(fake->errors, "\r\nError DBFNTX/1021  Data width error: WHITEELO"
-                            "\r\nCalled from putTooWide(" + std::to_string(line) + ")  ");
+    EXPECT_EQ(fake->errors,
+              "\r\nError DBFNTX/1021  Data width error: WHITEELO"
+              "\r\nCalled from putTooWide(" +
+                  std::to_string(line) + ")  ");
   }
 }
 

@@ -20,7 +20,8 @@ unsigned char lowerAscii(unsigned char c) {
 uint64_t keyHead(const char* key, size_t width) {
   uint64_t head = 0;
   size_t n = std::min<size_t>(width, 8);
-  for (size_t i = 0; i < n; ++i) head |= uint64_t(static_cast<unsigned char>(key[i])) << (56 - 8 * i);
+  for (size_t i = 0; i < n; ++i)
+    head |= uint64_t(static_cast<unsigned char>(key[i])) << (56 - 8 * i);
   return head;
 }
 
@@ -65,7 +66,8 @@ template <typename KeyOf>
 void sortTies(SortItem* first, SortItem* last, size_t offset, size_t width, bool ascending,
               const KeyOf& keyOf) {
   for (SortItem* run = first; run != last;) {
-    SortItem* runEnd = std::find_if(run, last, [&](const SortItem& i) { return i.head != run->head; });
+    SortItem* runEnd =
+        std::find_if(run, last, [&](const SortItem& i) { return i.head != run->head; });
     if (runEnd - run > 1 && offset < width) {
       for (SortItem* item = run; item != runEnd; ++item) {
         uint64_t head = keyHead(keyOf(item->record) + offset, width - offset);
@@ -87,7 +89,8 @@ bool sameOrderName(std::string_view a, std::string_view b) {
   b = b.substr(0, std::min(b.size(), kNameLength));
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (lowerAscii(static_cast<unsigned char>(a[i])) != lowerAscii(static_cast<unsigned char>(b[i]))) {
+    if (lowerAscii(static_cast<unsigned char>(a[i])) !=
+        lowerAscii(static_cast<unsigned char>(b[i]))) {
       return false;
     }
   }
@@ -122,7 +125,8 @@ void TableOrder::addCurrent(const RecordTable& table) {
   }
   // A record whose key is not below the last entry's keeps the entries
   // sorted; any other waits for the next sort.
-  bool stillSorted = sorted_ == entries_.size() && (entries_.empty() || less(entries_.back(), record));
+  bool stillSorted =
+      sorted_ == entries_.size() && (entries_.empty() || less(entries_.back(), record));
   entries_.push_back(record);
   if (stillSorted) sorted_ = entries_.size();
 }
@@ -235,7 +239,8 @@ uint32_t TableOrder::peekSeek(std::string_view text) const {
 uint32_t TableOrder::seekFullKey(const char* key) {
   if (!index_.built()) {
     index_.reserve(entries_.size());
-    for (uint32_t record = 1; record <= entries_.size(); ++record) index_.insert(text(record), record);
+    for (uint32_t record = 1; record <= entries_.size(); ++record)
+      index_.insert(text(record), record);
   }
   return index_.find(key);
 }

@@ -35,8 +35,7 @@ class TableOrder {
  public:
   // `sample` is the key computed on the table's current record when the
   // order is created: it fixes the key kind and, for a text, the key width.
-  TableOrder(std::string_view name, KeyFunction key, Direction direction,
-             const OrderKey& sample);
+  TableOrder(std::string_view name, KeyFunction key, Direction direction, const OrderKey& sample);
 
   const std::string& name() const { return name_; }
   bool numeric() const { return numeric_; }
@@ -91,8 +90,8 @@ class TableOrder {
   FixedBlocks texts_;              // character keys by record number - 1
   std::vector<uint32_t> entries_;  // record numbers; sorted up to sorted_
   size_t sorted_ = 0;
-  size_t cursor_ = 0;              // where the last record handed out sits
-  KeyIndex index_;                 // full key -> lowest record; built when needed
+  size_t cursor_ = 0;  // where the last record handed out sits
+  KeyIndex index_;     // full key -> lowest record; built when needed
 };
 
 }  // namespace kalvoro

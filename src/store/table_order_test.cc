@@ -101,16 +101,11 @@ TEST(TableOrderTest, SeekMatchesWholeKeyOrPrefixOnly) {
     std::string text;
     uint32_t record;  // 0: not found
   } cases[] = {
-      {padded("bruno"), 2},
-      {padded("brun"), 0},
-      {padded("anna"), 1},
-      {padded("bruno") + "xyz", 2},  // cut to the key width
-      {"brun", 2},
-      {"b", 2},
-      {"ann", 1},
-      {"", 1},
-      {"annb", 0},
-      {"c", 0},
+      {padded("bruno"), 2}, {padded("brun"), 0},
+      {padded("anna"), 1},  {padded("bruno") + "xyz", 2},  // cut to the key width
+      {"brun", 2},          {"b", 2},
+      {"ann", 1},           {"", 1},
+      {"annb", 0},          {"c", 0},
       {padded("a"), 0},
   };
   for (const auto& c : cases) {

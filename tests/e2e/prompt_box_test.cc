@@ -76,7 +76,13 @@ TEST(PromptBox, AnswersFromTheKeyboardAndTheMouse) {
       {"Tab twice wraps to Quit", {"\t\t\r"}, 1, quitLines, 1, false},
       {"Esc shows the prompt again", {"\x1b", "q"}, 1, quitLines, 2, false},
       {"click on Default", {"\x1b[<0;41;14M\x1b[<0;41;14m"}, 0, "", 1, true},
-      {"Alt+C cancels", {"\x1b" "c"}, 0, "\r\nCancelled at: ", 1, false},
+      {"Alt+C cancels",
+       {"\x1b"
+        "c"},
+       0,
+       "\r\nCancelled at: ",
+       1,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,7 +113,7 @@ TEST(PromptBox, DrawnWhereTheLayoutSaysAndRemovedAfterwards) {
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 1);
   const std::string& bytes = r.terminal;
-  const size_t promptStart = bytes.find("\x1b[?25l");  // the cursor is hidden first
+  const size_t promptStart = bytes.find("\x1b[?25l");             // the cursor is hidden first
   const size_t waiting = bytes.find("\x1b[?1000h", promptStart);  // mouse on: box complete
   ASSERT_NE(promptStart, std::string::npos);
   ASSERT_NE(waiting, std::string::npos);

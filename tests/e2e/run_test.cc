@@ -20,7 +20,8 @@ using testing::sourcePath;
 using testing::TempDir;
 using testing::toCrlf;
 
-const char* const kListingFiles[] = {"kalv-alphab.txt", "kalv-elo.txt", "kalv-kalv.txt", "kalv-diff.txt"};
+const char* const kListingFiles[] = {"kalv-alphab.txt", "kalv-elo.txt", "kalv-kalv.txt",
+                                     "kalv-diff.txt"};
 
 const std::string kSummary =
     "\r\n" + std::string(52, '-') +
@@ -48,8 +49,8 @@ std::string row(const char* name, int elo, int kalv, int diff, int games) {
 
 std::string game(const std::string& white, const std::string& black, const std::string& result,
                  const std::string& whiteElo, const std::string& blackElo) {
-  std::string g = "[Event \"Test\"]\r\n[White \"" + white + "\"]\r\n[Black \"" + black + "\"]\r\n[Result \"" +
-                  result + "\"]\r\n";
+  std::string g = "[Event \"Test\"]\r\n[White \"" + white + "\"]\r\n[Black \"" + black +
+                  "\"]\r\n[Result \"" + result + "\"]\r\n";
   if (!whiteElo.empty()) g += "[WhiteElo \"" + whiteElo + "\"]\r\n";
   if (!blackElo.empty()) g += "[BlackElo \"" + blackElo + "\"]\r\n";
   return g + "\r\n1. e4 e5 " + result + "\r\n\r\n";
@@ -139,7 +140,8 @@ TEST(RunTest, RatingTooWideAnsweredFromTheKeyboard) {
     RunResult r = runKalvoro(dir.path(), {"g.pgn"}, keysIn("d"));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.substr(0, prompt.size() + 1), prompt + "d");
-    EXPECT_EQ(dir.read("kalv-alphab.txt"), row("Narrow", 2000, -400, -2400, 1) + row("Wide", 0, 2400, 2400, 1) + "\x1a");
+    EXPECT_EQ(dir.read("kalv-alphab.txt"),
+              row("Narrow", 2000, -400, -2400, 1) + row("Wide", 0, 2400, 2400, 1) + "\x1a");
     EXPECT_EQ(r.out.substr(r.out.size() - kSummary.size()), kSummary);
   }
   for (std::string keys : {"q", "", "x"}) {  // Quit, or the keyboard ending first
@@ -164,14 +166,18 @@ TEST(RunTest, ListingThatCannotBeCreated) {
   ASSERT_EQ(::mkdir(dir.file("kalv-elo.txt").c_str(), 0755), 0);
   RunResult r = runKalvoro(dir.path(), {"g.pgn"}, keysIn("rd"));
   EXPECT_EQ(r.status, 0);
-  const std::string prompt = "Error TERM/2015  Create error: kalv-elo.txt\r\n(DOS Error 5) (Quit, Retry, Default) ";
-  EXPECT_NE(r.out.find(prompt + "r" + prompt + "d" + row("Carla", 2100, 1730, -370, 2)), std::string::npos) << r.out;
+  const std::string prompt =
+      "Error TERM/2015  Create error: kalv-elo.txt\r\n(DOS Error 5) (Quit, Retry, Default) ";
+  EXPECT_NE(r.out.find(prompt + "r" + prompt + "d" + row("Carla", 2100, 1730, -370, 2)),
+            std::string::npos)
+      << r.out;
   EXPECT_EQ(dir.read("kalv-kalv.txt").size(), 4 * 53 + 1u);
   EXPECT_EQ(r.out.substr(r.out.size() - kSummary.size()), kSummary);
 
   RunResult quit = runKalvoro(dir.path(), {"g.pgn"}, keysIn("q"));
   EXPECT_EQ(quit.status, 1);
-  EXPECT_NE(quit.err.find("Create error: kalv-elo.txt (DOS Error 5)\r\nCalled from "), std::string::npos);
+  EXPECT_NE(quit.err.find("Create error: kalv-elo.txt (DOS Error 5)\r\nCalled from "),
+            std::string::npos);
   EXPECT_EQ(dir.read("kalv-alphab.txt").size(), 4 * 53 + 1u);  // closed before the failure
 }
 
@@ -182,7 +188,8 @@ TEST(RunTest, ListingOnAFullDiskIsReportedAndRemoved) {
   ASSERT_EQ(::symlink("/dev/full", dir.file("kalv-kalv.txt").c_str()), 0);
   RunResult r = runKalvoro(dir.path(), {"g.pgn"}, keysIn("d"));
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("Error TERM/2016  Write error: kalv-kalv.txt\r\n(DOS Error 112) (Quit, Default) d"),
+  EXPECT_NE(r.out.find(
+                "Error TERM/2016  Write error: kalv-kalv.txt\r\n(DOS Error 112) (Quit, Default) d"),
             std::string::npos)
       << r.out;
   EXPECT_FALSE(dir.exists("kalv-kalv.txt"));
@@ -193,7 +200,8 @@ TEST(RunTest, GameFileThatPassesTheTestButCannotBeOpened) {
   TempDir dir;
   dir.write("g.pgn", kWorkedExample);
   dir.write("kalv-alphab.txt", "earlier run");
-  const std::string prompt = "Error BASE/2010  Open error: *.pgn\r\n(DOS Error 2) (Quit, Retry, Default) ";
+  const std::string prompt =
+      "Error BASE/2010  Open error: *.pgn\r\n(DOS Error 2) (Quit, Retry, Default) ";
   RunResult quit = runKalvoro(dir.path(), {"*.pgn"}, keysIn("q"));
   EXPECT_EQ(quit.status, 1);
   EXPECT_EQ(quit.out, prompt + "q");
@@ -208,7 +216,10 @@ TEST(RunTest, GameFileThatPassesTheTestButCannotBeOpened) {
 TEST(RunTest, CancelFromTheKeyboardBeforeAnyListing) {
   TempDir dir;
   dir.write("g.pgn", kWorkedExample);
-  for (std::string keys : {"\x1b" "c", "\x1b" "C"}) {
+  for (std::string keys : {"\x1b"
+                           "c",
+                           "\x1b"
+                           "C"}) {
     RunResult r = runKalvoro(dir.path(), {"g.pgn"}, keysIn(keys));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");

@@ -25,16 +25,25 @@ constexpr std::string_view kClear = "\x1b[0;37;40m\x1b[H\x1b[2J\x1b[3J";
 // elsewhere: each must show as its glyph and act on nothing.
 std::string gameFile() {
   const std::vector<std::string> names = {
-      "Caf\x82 Ren\x82",  "Esc\x1b[2JClear", "Bell\x07Ring",   "Back\b\bspace",
-      "Line\nBreak",      "Return\rHere",    "Csi\x9b" "31m!", "Tab\tStop",
+      "Caf\x82 Ren\x82",
+      "Esc\x1b[2JClear",
+      "Bell\x07Ring",
+      "Back\b\bspace",
+      "Line\nBreak",
+      "Return\rHere",
+      "Csi\x9b"
+      "31m!",
+      "Tab\tStop",
   };
   std::string pgn;
   for (size_t i = 0; i + 1 < names.size(); i += 2) {
     pgn += "[White \"" + names[i] + "\"]\r\n[Black \"" + names[i + 1] +
-           "\"]\r\n[Result \"1-0\"]\r\n[WhiteElo \"2100\"]\r\n[BlackElo \"1900\"]\r\n\r\n1. e4 1-0\r\n\r\n";
+           "\"]\r\n[Result \"1-0\"]\r\n[WhiteElo \"2100\"]\r\n[BlackElo \"1900\"]\r\n\r\n1. e4 "
+           "1-0\r\n\r\n";
   }
   for (int i = 0; i < 30; ++i) {  // enough players for the listings to scroll
-    pgn += "[White \"Player " + std::to_string(i) + "\"]\r\n[Black \"Player " + std::to_string(i + 1) +
+    pgn += "[White \"Player " + std::to_string(i) + "\"]\r\n[Black \"Player " +
+           std::to_string(i + 1) +
            "\"]\r\n[Result \"1/2-1/2\"]\r\n[WhiteElo \"1500\"]\r\n[BlackElo \"1600\"]\r\n\r\n";
   }
   return pgn;
@@ -55,7 +64,8 @@ ModelScreen modelScreen(std::string_view console, int rows, int cols, bool utf8)
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols; ++c) {
       unsigned char b = grid.cell(r, c);
-      model.text += utf8 ? std::string(cp437Glyph(b)) : std::string(1, (b >= 32 && b < 127) ? char(b) : '?');
+      model.text +=
+          utf8 ? std::string(cp437Glyph(b)) : std::string(1, (b >= 32 && b < 127) ? char(b) : '?');
     }
     model.text += "\n";
   }
@@ -135,8 +145,14 @@ TEST(TerminalConsole, CancelKeysAndSignals) {
     std::string errStart;
   };
   const Case cases[] = {
-      {"Alt+C typed ahead", "\x1b" "c", "", 0, 0, "\r\nCancelled at: "},
-      {"Alt+C at the prompt", "", "\x1b" "C", 0, 0, "\r\nCancelled at: "},
+      {"Alt+C typed ahead",
+       "\x1b"
+       "c",
+       "", 0, 0, "\r\nCancelled at: "},
+      {"Alt+C at the prompt", "",
+       "\x1b"
+       "C",
+       0, 0, "\r\nCancelled at: "},
       {"the quit key", "", "\x1c", 0, 0, "\r\nCancelled at: "},
       {"Ctrl+C is an ordinary key", "", "\x03q", 0, 1, "\r\nError "},
       {"SIGTERM", "", "", SIGTERM, 143, ""},

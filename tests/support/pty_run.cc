@@ -80,7 +80,8 @@ PtyResult runUnderPty(const std::string& dir, const std::vector<std::string>& ar
   PtyResult result;
   ::tcgetattr(slave, &result.before);
   if (!options.typedAhead.empty()) {
-    [[maybe_unused]] ssize_t n = ::write(master, options.typedAhead.data(), options.typedAhead.size());
+    [[maybe_unused]] ssize_t n =
+        ::write(master, options.typedAhead.data(), options.typedAhead.size());
   }
 
   int err[2] = {-1, -1};

@@ -31,18 +31,18 @@ struct PtyOptions {
   std::string locale = "C.UTF-8";  // LANG and LC_ALL; empty: neither is set
   std::string typedAhead;          // typed before the program starts
   std::vector<PtyStep> steps;
-  std::string stdoutFile;     // standard output goes to this file (else the terminal)
-  bool stderrToPipe = false;  // standard error is collected in PtyResult::err
+  std::string stdoutFile;      // standard output goes to this file (else the terminal)
+  bool stderrToPipe = false;   // standard error is collected in PtyResult::err
   double timeoutSeconds = 30;  // the program is killed after this
 };
 
 struct PtyResult {
-  int status = -1;        // exit status, or 128 + signal when killed by one
+  int status = -1;  // exit status, or 128 + signal when killed by one
   bool timedOut = false;
-  std::string terminal;   // every byte the terminal received
-  std::string err;        // standard error, with stderrToPipe
-  termios before{};       // the terminal's modes before the start
-  termios after{};        // and after the end
+  std::string terminal;  // every byte the terminal received
+  std::string err;       // standard error, with stderrToPipe
+  termios before{};      // the terminal's modes before the start
+  termios after{};       // and after the end
   size_t stepsDone = 0;
 };
 

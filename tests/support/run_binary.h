@@ -10,9 +10,9 @@
 namespace kalvoro::testing {
 
 struct RunResult {
-  int status = -1;    // exit status, or 128 + signal when killed by one
-  std::string out;    // standard output: the console
-  std::string err;    // standard error
+  int status = -1;  // exit status, or 128 + signal when killed by one
+  std::string out;  // standard output: the console
+  std::string err;  // standard error
 };
 
 struct RunOptions {

@@ -44,7 +44,8 @@ std::string ScreenImage::text() const {
 }
 
 void ScreenImage::eraseCells(int row, int from, int to) {
-  for (int c = std::max(from, 0); c < std::min(to, cols_); ++c) cells_[size_t(row)][size_t(c)] = " ";
+  for (int c = std::max(from, 0); c < std::min(to, cols_); ++c)
+    cells_[size_t(row)][size_t(c)] = " ";
 }
 
 void ScreenImage::lineFeed() {
