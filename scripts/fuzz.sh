@@ -24,7 +24,10 @@ if [ ! -f "$build/build.ninja" ]; then
   CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKALVORO_FUZZ=ON -DKALVORO_BENCHMARKS=OFF >/dev/null
 fi
-ninja -C "$build" -j "$(nproc)" "${targets[@]/#/fuzz_}" >/dev/null
+if ! ninja -C "$build" -j "$(nproc)" "${targets[@]/#/fuzz_}" >"$build/fuzz_build.log" 2>&1; then
+  cat "$build/fuzz_build.log" >&2
+  exit 1
+fi
 
 status=0
 for t in "${targets[@]}"; do
