@@ -20,11 +20,11 @@ step() { printf '\n== %s (%ds so far)\n' "$1" "$SECONDS"; }
 
 # The program's own sources, without the unit tests beside them.
 sources=()
-while IFS= read -r f; do sources+=("$f"); done < <(ls src/*/*.cc | grep -v '_test\.cc$')
+while IFS= read -r f; do sources+=("$f"); done < <(ls src/*/*.cc src/platform/posix/*.cc | grep -v '_test\.cc$')
 
 step "sanitizer build and tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKALVORO_SANITIZE=ON -DKALVORO_BENCHMARKS=OFF >/dev/null
+  -DKALVORO_SANITIZE=ON -DKALVORO_BENCHMARKS=OFF -DKALVORO_WERROR=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initialization_order=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

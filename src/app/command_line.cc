@@ -1,17 +1,44 @@
 #include "app/command_line.h"
 
-#include <string_view>
-
 #include "console/cp437.h"
 
 namespace kalvoro {
 
-std::optional<std::string> gameFileParameter(int argc, const char* const* argv) {
-  // The shell has split and unquoted the arguments already.
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg.substr(0, 2) == "//") continue;  // a switch, never the file name
-    return cp437FromUtf8(arg);
+namespace {
+
+bool isSeparator(char32_t c) { return c == U' ' || c == U'\t' || c == U'\r' || c == U'\n'; }
+
+}  // namespace
+
+std::vector<std::u32string> splitCommandLine(std::u32string_view text) {
+  std::vector<std::u32string> args;
+  std::u32string current;
+  bool inArgument = false;
+  bool quoted = false;
+  for (char32_t c : text) {
+    if (c == U'"') {
+      quoted = !quoted;
+      inArgument = true;  // "" is an argument of its own: the empty text
+    } else if (!quoted && isSeparator(c)) {
+      if (inArgument) args.push_back(std::move(current));
+      current.clear();
+      inArgument = false;
+    } else {
+      current += c;
+      inArgument = true;
+    }
+  }
+  if (inArgument) args.push_back(std::move(current));
+  if (!args.empty()) args.erase(args.begin());  // the program's own name
+  return args;
+}
+
+std::optional<std::string> gameFileParameter(const CommandLine& line) {
+  const std::vector<std::u32string> args =
+      line.text ? splitCommandLine(*line.text) : line.arguments;
+  for (const std::u32string& arg : args) {
+    if (arg.starts_with(U"//")) continue;  // a switch, never the file name
+    return cp437FromUnicode(arg);
   }
   return std::nullopt;
 }

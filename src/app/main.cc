@@ -1,5 +1,4 @@
 // kalvoro: achieved ratings of the players of one PGN game collection.
-#include <csignal>
 #include <cstdio>
 #include <new>
 
@@ -7,20 +6,21 @@
 #include "app/run_sequence.h"
 #include "console/call_chain.h"
 #include "console/console.h"
-#include "console/posix_terminal.h"
 #include "console/run_exit.h"
+#include "platform/command_line.h"
+#include "platform/terminal.h"
 
 int main(int argc, char** argv) {
   using namespace kalvoro;
   int status = 0;
   try {
-    installConsole(openPosixTerminal());
+    installConsole(openConsoleTerminal());
     KALVORO_TRACE("main");
     KALVORO_AT();
-    status = runSequence(gameFileParameter(argc, argv));
+    status = runSequence(gameFileParameter(readCommandLine(argc, argv)));
     // A termination signal that came after the last check still ends the
     // run as a signal should.
-    if (int signal = console().terminal().takeSignal(); signal != 0 && signal != SIGQUIT)
+    if (int signal = console().terminal().takeSignal(); signal != 0 && signal != kBreakSignal)
       status = 128 + signal;
   } catch (const RunExit& exit) {
     status = exit.status;

@@ -3,9 +3,9 @@
 #include "console/call_chain.h"
 #include "console/console.h"
 #include "console/cp437.h"
-#include "console/file_system.h"
 #include "intake/intake.h"
 #include "intake/tag_rules.h"
+#include "platform/file_system.h"
 #include "rating/player_aggregation.h"
 #include "report/listings.h"
 

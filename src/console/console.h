@@ -12,7 +12,7 @@
 
 #include "console/keyboard.h"
 #include "console/output_channel.h"
-#include "console/terminal.h"
+#include "platform/terminal.h"
 
 namespace kalvoro {
 

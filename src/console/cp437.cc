@@ -125,25 +125,38 @@ std::string_view cp437Glyph(unsigned char byte) {
 
 char32_t cp437ToUnicode(unsigned char byte) { return kUnicode[byte]; }
 
+char32_t cp437TextToUnicode(unsigned char byte) {
+  return byte < 0x20 || byte == 0x7F ? char32_t(byte) : kUnicode[byte];
+}
+
 unsigned char unicodeToCp437(char32_t c) {
-  if (c >= 0x20 && c < 0x80) return static_cast<unsigned char>(c);
-  for (int b = 0; b < 256; ++b) {
+  if (c < 0x80) return static_cast<unsigned char>(c);
+  for (int b = 0x80; b < 256; ++b) {
     if (kUnicode[b] == c) return static_cast<unsigned char>(b);
   }
   return c < 0x100 ? static_cast<unsigned char>(c) : '?';
 }
 
-std::string cp437FromUtf8(std::string_view utf8) {
-  std::string out;
+std::u32string decodeUtf8(std::string_view utf8) {
+  std::u32string out;
   out.reserve(utf8.size());
-  while (!utf8.empty()) out += static_cast<char>(unicodeToCp437(takeUtf8(utf8)));
+  while (!utf8.empty()) out += takeUtf8(utf8);
   return out;
 }
+
+std::string cp437FromUnicode(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : text) out += static_cast<char>(unicodeToCp437(c));
+  return out;
+}
+
+std::string cp437FromUtf8(std::string_view utf8) { return cp437FromUnicode(decodeUtf8(utf8)); }
 
 std::string utf8FromCp437(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size());
-  for (unsigned char b : cp437) appendUtf8(out, kUnicode[b]);
+  for (unsigned char b : cp437) appendUtf8(out, cp437TextToUnicode(b));
   return out;
 }
 

@@ -58,9 +58,24 @@ TEST(Cp437, UnicodeToCp437) {
     unsigned char byte;
   };
   const Case cases[] = {
-      {U'A', 'A'},  {U' ', ' '},  {U'é', 130},  {U'←', 27},     {U'☺', 1}, {U'ÿ', 0x98},
-      {0xA0, 0xFF}, {U'¶', 0x14}, {0x7F, 0x7F}, {U'Ð', 0xD0},  // not in the page: same value
-      {0x01, 0x01}, {U'ā', '?'},  {U'€', '?'},  {0x1F600, '?'},
+      {U'A', 'A'},
+      {U' ', ' '},
+      {U'é', 130},
+      {U'ÿ', 0x98},
+      {0xA0, 0xFF},
+      {0x7F, 0x7F},
+      {U'Ð', 0xD0},  // not in the page: same value
+      {0x01, 0x01},
+      {U'\t', 9},
+      {U'ā', '?'},
+      {U'€', '?'},
+      {0x1F600, '?'},
+      // The display glyphs of the control bytes are not characters of the page.
+      {U'←', '?'},
+      {U'☺', '?'},
+      {U'○', '?'},
+      {U'⌂', '?'},
+      {U'¶', 0xB6},
   };
   for (const Case& c : cases) EXPECT_EQ(unicodeToCp437(c.c), c.byte) << std::hex << uint32_t(c.c);
 }
@@ -89,6 +104,8 @@ TEST(Cp437, EveryByteSurvivesTheRoundTrip) {
   for (int b = 1; b < 256; ++b) all += char(b);
   EXPECT_EQ(cp437FromUtf8(utf8FromCp437(all)), all);
   EXPECT_EQ(utf8FromCp437("M\x81ller \x82"), "Müller é");
+  // Controls in a name reach the file system as controls.
+  EXPECT_EQ(utf8FromCp437("tab\tname\x7F\x01.pgn"), "tab\tname\x7F\x01.pgn");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "console/terminal.h"
+#include "platform/terminal.h"
 
 namespace kalvoro {
 

@@ -1,7 +1,6 @@
 #include "console/keyboard.h"
 
 #include <algorithm>
-#include <csignal>
 
 namespace kalvoro {
 
@@ -38,7 +37,7 @@ bool Keyboard::flushStaleEsc(Clock::time_point now) {
 }
 
 KeyboardResult Keyboard::signalResult(int signal) const {
-  if (signal == SIGQUIT) return {KeyboardEvent::Cancel, {}, 0};
+  if (signal == kBreakSignal) return {KeyboardEvent::Cancel, {}, 0};
   return {KeyboardEvent::Terminate, {}, signal};
 }
 

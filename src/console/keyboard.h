@@ -12,7 +12,7 @@
 
 #include "console/key.h"
 #include "console/key_decoder.h"
-#include "console/terminal.h"
+#include "platform/terminal.h"
 
 namespace kalvoro {
 

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
 #include "console/fake_terminal.h"
 
 namespace kalvoro {
@@ -55,9 +53,9 @@ TEST(Keyboard, PollQueuesKeysAndReportsCancel) {
        "x\x1b"
        "C",
        0, "Cancel", "x End"},
-      {"the quit key", true, "a", SIGQUIT, "Cancel", "a End"},
-      {"termination signals", false, "", SIGTERM, "Terminate(15)", "End"},
-      {"hang-up", true, "", SIGHUP, "Terminate(1)", "End"},
+      {"the quit key", true, "a", kBreakSignal, "Cancel", "a End"},
+      {"termination signals", false, "", 15, "Terminate(15)", "End"},
+      {"hang-up", true, "", 1, "Terminate(1)", "End"},
       {"Esc at the end of input", true, "q\x1b", 0, "None", "q Esc End"},
       {"Enter on a terminal", true, "\r", 0, "None", "Enter End"},
   };
@@ -87,7 +85,7 @@ TEST(Keyboard, WaitKeyMeetsCancelInTheOrderTyped) {
   Keyboard keyboard(terminal);
   EXPECT_EQ(describe(keyboard.waitKey()), "x");
   EXPECT_EQ(describe(keyboard.waitKey()), "Cancel");
-  terminal.signal = SIGINT;
+  terminal.signal = 2;  // an interrupt
   EXPECT_EQ(describe(keyboard.waitKey()), "Terminate(2)");
 }
 

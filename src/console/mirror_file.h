@@ -1,12 +1,14 @@
 // MirrorFile: the one open listing file that receives a copy of the console
-// output. Creating takes an exclusive advisory lock before truncating, so a
-// second run in the same directory is refused instead of interleaving rows;
-// others may still read the file. Closing appends the end mark 0x1A. Writes
+// output. The file is a ListingFile (platform/listing_file.h): others may
+// read it meanwhile, and a second run in the same directory is refused
+// instead of interleaving rows. Closing appends the end mark 0x1A. Writes
 // are buffered and every write and the close are checked.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "platform/listing_file.h"
 
 namespace kalvoro {
 
@@ -17,22 +19,22 @@ class MirrorFile {
   MirrorFile(const MirrorFile&) = delete;
   MirrorFile& operator=(const MirrorFile&) = delete;
 
-  // Creates or truncates the file. Returns 0, or the errno of the failure.
+  // Creates or truncates the file. Returns 0, or the system's error.
   int create(const std::string& name);
-  bool isOpen() const { return fd_ >= 0; }
+  bool isOpen() const { return file_.isOpen(); }
   const std::string& name() const { return name_; }
 
-  // Appends bytes. Returns 0, or the errno of the first failed write.
+  // Appends bytes. Returns 0, or the error of the first failed write.
   int append(std::string_view bytes);
-  // Writes what is buffered. Returns 0 or errno.
+  // Writes what is buffered. Returns 0 or the error.
   int flush();
-  // Appends the end mark and closes. Returns 0 or the errno of the first failure.
+  // Appends the end mark and closes. Returns 0 or the error of the first failure.
   int close();
   // Closes without the end mark and removes the file (an incomplete listing).
   void discard();
 
  private:
-  int fd_ = -1;
+  ListingFile file_;
   std::string name_;
   std::string buffer_;
 };

@@ -1,7 +1,8 @@
 #include "console/output_channel.h"
 
-#include "console/os_error.h"
 #include "console/run_failure.h"
+#include "console/terminal_screen.h"
+#include "platform/os_error.h"
 
 namespace kalvoro {
 
@@ -21,7 +22,10 @@ void joinInto(std::string& out, std::initializer_list<std::string_view> texts) {
 }  // namespace
 
 OutputChannel::OutputChannel(Terminal& terminal) : terminal_(terminal) {
-  if (terminal.hasGrid()) screen_ = std::make_unique<TerminalScreen>(terminal);
+  if (terminal.hasGrid()) {
+    screen_ = terminal.openScreen();
+    if (!screen_) screen_ = std::make_unique<TerminalScreen>(terminal);
+  }
 }
 
 OutputChannel::~OutputChannel() { flush(); }

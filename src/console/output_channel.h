@@ -1,6 +1,6 @@
 // OutputChannel: the one way the program writes text for the user. Lines are
 // written with their CR LF before them; texts are joined by single blanks.
-// Everything goes to the console (a TerminalScreen on a terminal with a grid,
+// Everything goes to the console (a Screen on a console with a grid,
 // standard output unchanged in no-terminal mode) and, while a mirror file is
 // open, the same bytes go to it: that is how the listing files are written.
 #pragma once
@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "console/mirror_file.h"
-#include "console/terminal.h"
-#include "console/terminal_screen.h"
+#include "console/screen.h"
+#include "platform/terminal.h"
 
 namespace kalvoro {
 
@@ -42,8 +42,8 @@ class OutputChannel {
   void closeMirror();
   bool mirrorOpen() const { return mirror_.isOpen(); }
 
-  // The terminal screen, or null in no-terminal mode.
-  TerminalScreen* screen() { return screen_.get(); }
+  // The console's screen, or null in no-terminal mode.
+  Screen* screen() { return screen_.get(); }
 
  private:
   void emit(std::string_view bytes);
@@ -51,7 +51,7 @@ class OutputChannel {
   void mirrorFailed(int err);
 
   Terminal& terminal_;
-  std::unique_ptr<TerminalScreen> screen_;
+  std::unique_ptr<Screen> screen_;
   std::string pending_;  // console bytes not yet sent (no-terminal mode)
   MirrorFile mirror_;
 };

@@ -99,33 +99,9 @@ int choiceAt(const BoxLayout& layout, int row, int col) {
 
 namespace {
 
-constexpr std::string_view kNormal = "\x1b[0;1;37;41m";     // bright white on red
-constexpr std::string_view kHighlight = "\x1b[0;1;37;44m";  // bright white on blue
-constexpr std::string_view kPlain = "\x1b[0;37;40m";        // light grey on black
-constexpr std::string_view kHideCursor = "\x1b[?25l";
-constexpr std::string_view kShowCursor = "\x1b[?25h";
-
 // Code page 437 single-line box characters.
 constexpr unsigned char kTopLeft = 218, kTopRight = 191, kBottomLeft = 192, kBottomRight = 217,
                         kHorizontal = 196, kVertical = 179;
-
-std::string moveTo(int row, int col) {
-  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
-}
-
-// Sends bytes as glyphs from (row, col) on, dropping whatever falls off the
-// right edge of the grid.
-void drawText(TerminalScreen& screen, int row, int col, std::string_view colour,
-              std::string_view bytes) {
-  const int cols = screen.grid().cols();
-  if (row < 0 || row >= screen.grid().rows() || col >= cols) return;
-  std::string out = moveTo(row, col);
-  out += colour;
-  for (size_t i = 0; i < bytes.size() && col + int(i) < cols; ++i) {
-    out += screen.glyph(static_cast<unsigned char>(bytes[i]));
-  }
-  screen.sendRaw(out);
-}
 
 // The cells that the box covers (its choices included, as far as the grid
 // goes), copied from the grid before drawing; putting them back, together
@@ -133,7 +109,7 @@ void drawText(TerminalScreen& screen, int row, int col, std::string_view colour,
 // every way out.
 class SavedScreen {
  public:
-  SavedScreen(Console& console, TerminalScreen& screen, const BoxLayout& b)
+  SavedScreen(Console& console, Screen& screen, const BoxLayout& b)
       : console_(console), screen_(screen) {
     const ScreenGrid& grid = screen.grid();
     int right = b.right;
@@ -155,37 +131,36 @@ class SavedScreen {
     console_.terminal().setMouseReporting(false);
     const size_t width = size_t(std::max(0, right_ - left_ + 1));
     for (int row = top_; row <= bottom_; ++row) {
-      drawText(screen_, row, left_, kPlain,
-               std::string_view(cells_).substr(size_t(row - top_) * width, width));
+      screen_.paint(row, left_, Paint::Plain,
+                    std::string_view(cells_).substr(size_t(row - top_) * width, width));
     }
-    screen_.sendRaw(moveTo(cursorRow_, cursorCol_));
-    screen_.sendRaw(kShowCursor);
+    screen_.showCursorAt(cursorRow_, cursorCol_);
     screen_.flush();
   }
 
  private:
   Console& console_;
-  TerminalScreen& screen_;
+  Screen& screen_;
   int top_ = 0, bottom_ = -1, left_ = 0, right_ = -1;
   std::string cells_;
   int cursorRow_ = 0, cursorCol_ = 0;
 };
 
-void drawBox(TerminalScreen& screen, const BoxLayout& b) {
+void drawBox(Screen& screen, const BoxLayout& b) {
   const int inner = b.right - b.left - 1;
   std::string edge;
   for (int i = 0; i < inner; ++i) edge += char(kHorizontal);
-  drawText(screen, b.top, b.left, kNormal, char(kTopLeft) + edge + char(kTopRight));
+  screen.paint(b.top, b.left, Paint::Box, char(kTopLeft) + edge + char(kTopRight));
   std::string middle = char(kVertical) + std::string(size_t(inner), ' ') + char(kVertical);
-  for (int row = b.top + 1; row < b.bottom; ++row) drawText(screen, row, b.left, kNormal, middle);
-  drawText(screen, b.bottom, b.left, kNormal, char(kBottomLeft) + edge + char(kBottomRight));
-  for (const BoxText& line : b.drawnLines) drawText(screen, line.row, line.col, kNormal, line.text);
+  for (int row = b.top + 1; row < b.bottom; ++row) screen.paint(row, b.left, Paint::Box, middle);
+  screen.paint(b.bottom, b.left, Paint::Box, char(kBottomLeft) + edge + char(kBottomRight));
+  for (const BoxText& line : b.drawnLines) screen.paint(line.row, line.col, Paint::Box, line.text);
 }
 
-void drawChoices(TerminalScreen& screen, const BoxLayout& b, size_t current) {
+void drawChoices(Screen& screen, const BoxLayout& b, size_t current) {
   for (size_t i = 0; i < b.choices.size(); ++i) {
     const BoxText& c = b.choices[i];
-    drawText(screen, c.row, c.col, i == current ? kHighlight : kNormal, " " + c.text + " ");
+    screen.paint(c.row, c.col, i == current ? Paint::Choice : Paint::Box, " " + c.text + " ");
   }
 }
 
@@ -198,7 +173,7 @@ struct PromptEnd {
   int signal = 0;
 };
 
-PromptEnd waitForChoice(Console& console, TerminalScreen& screen, const BoxLayout& b,
+PromptEnd waitForChoice(Console& console, Screen& screen, const BoxLayout& b,
                         const std::vector<std::string>& choices) {
   const size_t count = choices.size();
   size_t current = 0;  // drawn highlighted by boxPrompt
@@ -258,7 +233,7 @@ PromptEnd waitForChoice(Console& console, TerminalScreen& screen, const BoxLayou
 }  // namespace
 
 int boxPrompt(Console& console, std::string_view message, const std::vector<std::string>& choices) {
-  TerminalScreen* screen = console.channel().screen();
+  Screen* screen = console.channel().screen();
   if (screen == nullptr || choices.empty()) return linePrompt(console, message, choices);
   console.channel().flush();
   const BoxLayout layout =
@@ -267,7 +242,7 @@ int boxPrompt(Console& console, std::string_view message, const std::vector<std:
   PromptEnd end;
   {
     SavedScreen saved(console, *screen, layout);
-    screen->sendRaw(kHideCursor);
+    screen->hideCursor();
     drawBox(*screen, layout);
     drawChoices(*screen, layout, 0);
     screen->flush();

@@ -16,6 +16,13 @@ constexpr size_t kFlushSize = 1 << 16;
 // Light grey on black, home, erase the screen and the scroll-back.
 constexpr std::string_view kClearSequence = "\x1b[0;37;40m\x1b[H\x1b[2J\x1b[3J";
 
+// Select graphic rendition of each paint.
+constexpr std::string_view kPaintSequence[] = {
+    "\x1b[0;37;40m",    // Plain: light grey on black
+    "\x1b[0;1;37;41m",  // Box: bright white on red
+    "\x1b[0;1;37;44m",  // Choice: bright white on blue
+};
+
 // The bytes with an effect of their own: BEL, BS, LF, CR.
 bool isLayoutByte(unsigned char b) { return b == 7 || b == 8 || b == 10 || b == 13; }
 bool isPlainAscii(unsigned char b) { return b >= 32 && b < 127; }
@@ -120,6 +127,41 @@ void TerminalScreen::flush() {
 }
 
 void TerminalScreen::sendRaw(std::string_view bytes) { out_.append(bytes); }
+
+namespace {
+
+void appendMove(std::string& out, int row, int col) {
+  out += "\x1b[";
+  out += std::to_string(row + 1);
+  out += ';';
+  out += std::to_string(col + 1);
+  out += 'H';
+}
+
+}  // namespace
+
+void TerminalScreen::paint(int row, int col, Paint paint, std::string_view bytes) {
+  const int cols = grid_.cols();
+  if (row < 0 || row >= grid_.rows() || col >= cols) return;
+  if (col < 0) {
+    if (size_t(-col) >= bytes.size()) return;
+    bytes.remove_prefix(size_t(-col));
+    col = 0;
+  }
+  appendMove(out_, row, col);
+  out_ += kPaintSequence[static_cast<int>(paint)];
+  for (size_t i = 0; i < bytes.size() && col + int(i) < cols; ++i) {
+    const Glyph& g = glyphs_[static_cast<unsigned char>(bytes[i])];
+    out_.append(g.bytes, g.size);
+  }
+}
+
+void TerminalScreen::hideCursor() { out_ += "\x1b[?25l"; }
+
+void TerminalScreen::showCursorAt(int row, int col) {
+  appendMove(out_, row, col);
+  out_ += "\x1b[?25h";
+}
 
 std::string TerminalScreen::glyph(unsigned char byte) const {
   const Glyph& g = glyphs_[byte];

@@ -1,4 +1,4 @@
-// TerminalScreen: the console as a terminal with a grid. It keeps the
+// TerminalScreen: the Screen of a terminal driven by a character stream. It keeps the
 // ScreenGrid and renders every byte the way the grid rules say it should look,
 // so the terminal shows what the grid holds: code page 437 glyphs in UTF-8 on
 // a UTF-8 terminal; on any other terminal printable ASCII as it is and every
@@ -14,30 +14,36 @@
 #include <string>
 #include <string_view>
 
+#include "console/screen.h"
 #include "console/screen_grid.h"
-#include "console/terminal.h"
+#include "platform/terminal.h"
 
 namespace kalvoro {
 
-class TerminalScreen {
+class TerminalScreen : public Screen {
  public:
   explicit TerminalScreen(Terminal& terminal);
 
   // Shows bytes by the console rules, in the current colour.
-  void write(std::string_view bytes);
+  void write(std::string_view bytes) override;
   // Blanks the grid and the terminal (scroll-back included) in light grey on
   // black and homes the cursor.
-  void clear();
+  void clear() override;
   // Sends what is buffered to the device.
-  void flush();
+  void flush() override;
+  ScreenGrid& grid() override { return grid_; }
 
-  // Raw terminal output for the failure prompt: escape sequences that draw
-  // outside the grid rules. Buffered like write().
+  // Escape sequences that place the glyphs and the cursor outside the grid
+  // rules, buffered like write().
+  void paint(int row, int col, Paint paint, std::string_view bytes) override;
+  void hideCursor() override;
+  void showCursorAt(int row, int col) override;
+
+  // Raw terminal output, buffered like write().
   void sendRaw(std::string_view bytes);
   // The terminal text that shows one byte as a glyph (no control effect).
   std::string glyph(unsigned char byte) const;
 
-  ScreenGrid& grid() { return grid_; }
   Terminal& terminal() { return terminal_; }
 
  private:

@@ -1,15 +1,15 @@
 // FixedBlocks: a growing sequence of items of one fixed byte width, numbered
-// from 0 and kept in blocks of 2 MiB mapped from the kernel. Growing adds a block and never moves
-// or copies what is stored, so a table of millions of records costs little more than its bytes at
-// any moment. Blocks are aligned to 2 MiB and offered to the kernel for huge pages: filling a table
-// of millions of records then takes a few hundred page faults instead of one per 4 KiB, which would
-// otherwise cost more than the filling itself.
+// from 0 and kept in blocks of 2 MiB taken from the system (platform/block_memory.h). Growing adds
+// a block and never moves or copies what is stored, so a table of millions of records costs little
+// more than its bytes at any moment.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "platform/block_memory.h"
 
 namespace kalvoro {
 

@@ -1,9 +1,10 @@
-#include "console/file_system.h"
+#include "platform/file_system.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/posix/wildcard_match.h"
 #include "support/temp_dir.h"
 
 namespace kalvoro {

@@ -1,4 +1,4 @@
-#include "console/os_error.h"
+#include "platform/os_error.h"
 
 #include <cerrno>
 

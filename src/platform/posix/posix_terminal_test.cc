@@ -2,8 +2,6 @@
 // pseudo-terminal owned by the test, as the foreground job of a small session
 // of its own (so the suspend key really stops it), and without any
 // controlling terminal. The test's own terminal is never touched.
-#include "console/posix_terminal.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -18,6 +16,7 @@
 #include <functional>
 #include <thread>
 
+#include "platform/terminal.h"
 #include "support/pty_run.h"
 
 namespace kalvoro {
@@ -143,7 +142,7 @@ TEST(PosixTerminal, RunsRawOnTheTerminalAndRestoresIt) {
   startJob(child, 30, 100, [](int report) {
     ::setenv("LC_ALL", "C.UTF-8", 1);
     {
-      std::unique_ptr<Terminal> t = openPosixTerminal();
+      std::unique_ptr<Terminal> t = openConsoleTerminal();
       say(report, "grid=" + std::to_string(t->hasGrid()) + " " + std::to_string(t->rows()) + "x" +
                       std::to_string(t->cols()) + " utf8=" + std::to_string(t->utf8()) +
                       " errcon=" + std::to_string(t->errorIsConsole()) + " ready;");
@@ -177,7 +176,7 @@ TEST(PosixTerminal, RunsRawOnTheTerminalAndRestoresIt) {
 TEST(PosixTerminal, SuspendRestoresAndResumeTakesTheTerminalAgain) {
   Child child;
   startJob(child, 25, 80, [](int report) {
-    std::unique_ptr<Terminal> t = openPosixTerminal();
+    std::unique_ptr<Terminal> t = openConsoleTerminal();
     say(report, "ready;");
     std::string in;
     while (in.find('x') == std::string::npos) t->readKeyboard(in, -1);
@@ -218,7 +217,7 @@ TEST(PosixTerminal, WithoutTerminal) {
     ::dup2(out[1], 1);
     for (int fd : {in[1], out[0], report[0]}) ::close(fd);
     int r = report[1];
-    std::unique_ptr<Terminal> t = openPosixTerminal();
+    std::unique_ptr<Terminal> t = openConsoleTerminal();
     say(r, "grid=" + std::to_string(t->hasGrid()) + ";");
     t->writeDevice("shown");
     std::string keys;

@@ -1,12 +1,16 @@
 // Terminal: the platform's console device, keyboard and error stream behind
-// one small interface, so that nothing else in the program touches termios,
-// /dev/tty or raw file descriptors. PosixTerminal (posix_terminal.h) is the
-// real one; tests use FakeTerminal (fake_terminal.h). A Windows console port
-// implements this same interface.
+// one small interface, so that nothing else in the program touches a terminal
+// driver, a console handle or a raw file descriptor. openConsoleTerminal()
+// gives the real one of the system the program is built for
+// (platform/posix/posix_terminal.cc, platform/windows/windows_terminal.cc);
+// tests use FakeTerminal (console/fake_terminal.h).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "console/screen.h"
 
 namespace kalvoro {
 
@@ -42,12 +46,26 @@ class Terminal {
   // is pending).
   virtual ReadStatus readKeyboard(std::string& out, int timeoutMs) = 0;
 
-  // Takes the pending signal, if any: SIGQUIT (the terminal's quit key, our
-  // Ctrl+Break) or a termination signal. 0 when none is pending.
+  // Takes the pending signal, if any: kBreakSignal (Ctrl+Break, or the
+  // terminal's quit key standing for it) or a termination signal, whose
+  // number makes the exit status 128 + number. 0 when none is pending.
   virtual int takeSignal() = 0;
 
   // Mouse reporting on the terminal (only while the failure prompt waits).
   virtual void setMouseReporting(bool on) = 0;
+
+  // A console with a screen of its own (the Windows console buffer) draws
+  // the grid itself and returns its Screen here; null means the grid is
+  // drawn as a character stream through writeDevice (TerminalScreen).
+  virtual std::unique_ptr<Screen> openScreen() { return nullptr; }
 };
+
+// The signal number takeSignal() reports for Ctrl+Break: it cancels the run
+// like Alt+C instead of ending it as a termination signal.
+constexpr int kBreakSignal = 3;
+
+// The console of this process: the terminal or console window when there is
+// one, else no-terminal mode on the standard streams.
+std::unique_ptr<Terminal> openConsoleTerminal();
 
 }  // namespace kalvoro

@@ -1,4 +1,4 @@
-#include "console/file_system.h"
+#include "platform/file_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <vector>
+
+#include "platform/posix/wildcard_match.h"
 
 namespace kalvoro {
 

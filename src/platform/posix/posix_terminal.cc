@@ -1,5 +1,3 @@
-#include "console/posix_terminal.h"
-
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -13,6 +11,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+
+#include "platform/terminal.h"
 
 namespace kalvoro {
 
@@ -310,7 +310,7 @@ ReadStatus PosixTerminal::readKeyboard(std::string& out, int timeoutMs) {
 
 int PosixTerminal::takeSignal() {
   if (int signal = gHandler.terminateSignal.exchange(0)) return signal;
-  if (gHandler.quitPending.exchange(false)) return SIGQUIT;
+  if (gHandler.quitPending.exchange(false)) return kBreakSignal;
   return 0;
 }
 
@@ -322,7 +322,7 @@ void PosixTerminal::setMouseReporting(bool on) {
 
 }  // namespace
 
-std::unique_ptr<Terminal> openPosixTerminal() {
+std::unique_ptr<Terminal> openConsoleTerminal() {
   int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty >= 0 && ::tcgetattr(tty, &gHandler.saved) != 0) {
     ::close(tty);

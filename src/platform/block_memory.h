@@ -1,0 +1,22 @@
+// Block memory: large zero-filled blocks taken straight from the system for
+// the record store, so a table of millions of records grows by whole blocks
+// without the allocator's bookkeeping and without ever being copied. Blocks
+// are kBlockAlign-aligned where the system allows it and offered for huge
+// pages where it has them: filling a big table then costs a few hundred page
+// faults instead of one per 4 KiB.
+#pragma once
+
+#include <cstddef>
+
+namespace kalvoro {
+
+// The size and alignment unit of blocks: one huge page.
+constexpr size_t kBlockAlign = size_t(2) << 20;
+
+// A block of `bytes` (a multiple of kBlockAlign). Throws std::bad_alloc when
+// the system has no memory for it.
+char* allocateBlock(size_t bytes);
+// Gives back a block of allocateBlock with its size.
+void freeBlock(char* block, size_t bytes);
+
+}  // namespace kalvoro

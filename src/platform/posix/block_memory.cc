@@ -1,0 +1,29 @@
+// POSIX blocks: anonymous mappings, aligned to a huge page by mapping one
+// more than needed and unmapping the unaligned ends, then advised for
+// transparent huge pages (only advice: without them a block works the same).
+#include "platform/block_memory.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <new>
+
+namespace kalvoro {
+
+char* allocateBlock(size_t bytes) {
+  size_t mapped = bytes + kBlockAlign;
+  void* area = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (area == MAP_FAILED) throw std::bad_alloc();
+  uintptr_t start = reinterpret_cast<uintptr_t>(area);
+  uintptr_t aligned = (start + kBlockAlign - 1) & ~uintptr_t(kBlockAlign - 1);
+  if (aligned > start) munmap(area, aligned - start);
+  if (uintptr_t end = aligned + bytes; end < start + mapped)
+    munmap(reinterpret_cast<void*>(end), start + mapped - end);
+  char* block = reinterpret_cast<char*>(aligned);
+  madvise(block, bytes, MADV_HUGEPAGE);
+  return block;
+}
+
+void freeBlock(char* block, size_t bytes) { munmap(block, bytes); }
+
+}  // namespace kalvoro

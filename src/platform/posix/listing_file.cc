@@ -1,0 +1,58 @@
+// The POSIX listing file: opened without truncation, locked with an exclusive
+// advisory lock that another run's attempt fails on at once (EWOULDBLOCK,
+// reported as the sharing violation), and only then truncated.
+#include "platform/listing_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace kalvoro {
+
+ListingFile::~ListingFile() { close(); }
+
+int ListingFile::create(const std::string& name) {
+  close();
+  // Open without truncating, lock, then truncate: a run that finds the file
+  // locked by another run must leave that run's listing alone.
+  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return errno;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int err = errno;
+    ::close(fd);
+    return err;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+    int err = errno;
+    ::close(fd);
+    return err;
+  }
+  handle_ = fd;
+  return 0;
+}
+
+int ListingFile::write(std::string_view bytes) {
+  const int fd = int(handle_);
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    bytes.remove_prefix(size_t(n));
+  }
+  return 0;
+}
+
+int ListingFile::close() {
+  if (handle_ == kClosed) return 0;
+  int err = ::close(int(handle_)) == 0 ? 0 : errno;
+  handle_ = kClosed;
+  return err;
+}
+
+void removeFile(const std::string& name) { ::unlink(name.c_str()); }
+
+}  // namespace kalvoro
