@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "platform/terminal.h"
 #include "console/terminal_screen.h"
+#include "platform/terminal.h"
 
 namespace kalvoro {
 namespace {
