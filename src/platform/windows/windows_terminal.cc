@@ -116,7 +116,11 @@ std::unique_ptr<Terminal> openNoConsoleTerminal() { return std::make_unique<NoCo
 std::unique_ptr<Terminal> openConsoleTerminal() {
   // Whatever goes through the C runtime's streams (the out-of-memory message
   // of main) goes out byte for byte, as the terminal's own writes do.
-  for (FILE* stream : {stdin, stdout, stderr}) ::_setmode(::_fileno(stream), _O_BINARY);
+  // A stream without a handle (a process started without them) has no
+  // descriptor to set.
+  for (FILE* stream : {stdin, stdout, stderr}) {
+    if (int fd = ::_fileno(stream); fd >= 0) ::_setmode(fd, _O_BINARY);
+  }
   if (std::unique_ptr<Terminal> console = openWindowsConsole()) return console;
   return openNoConsoleTerminal();
 }
