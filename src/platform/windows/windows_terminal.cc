@@ -80,7 +80,11 @@ ReadStatus NoConsoleTerminal::readPipe(std::string& out, int timeoutMs) {
   ULONGLONG start = ::GetTickCount64();
   for (;;) {
     DWORD available = 0;
-    if (!::PeekNamedPipe(in_, nullptr, 0, nullptr, &available, nullptr)) return ReadStatus::End;
+    // A failed look means the writer has gone. Bytes it wrote before may
+    // still be there (Wine reports a Unix pipe broken as soon as its writer
+    // has closed it), and reading a pipe without a writer never blocks.
+    if (!::PeekNamedPipe(in_, nullptr, 0, nullptr, &available, nullptr))
+      return readSome(out, kReadChunk);
     if (available > 0) return readSome(out, available);
     ULONGLONG waited = ::GetTickCount64() - start;
     if (timeoutMs >= 0 && waited >= ULONGLONG(timeoutMs)) return ReadStatus::Nothing;
