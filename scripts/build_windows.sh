@@ -7,8 +7,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-win
+# Release at -O2 without debug information: a third less compile time than
+# with it, a small kalvoro.exe, and clear of GCC 12's false -Wrestrict at -O3.
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVORO_WERROR="${KALVORO_WERROR:-OFF}"
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DKALVORO_WERROR="${KALVORO_WERROR:-OFF}"
 cmake --build "$build" -j "$(nproc)"
 
 export WINEPREFIX="$PWD/$build/wineprefix" WINEDEBUG=-all

@@ -80,6 +80,19 @@ TEST(NoConsoleTerminal, KeyboardFromAPipeWaitsReadsAndEnds) {
   EXPECT_EQ(keys, "a\r\n");
 }
 
+// Keys written before the input ended are still read, then the end.
+TEST(NoConsoleTerminal, KeyboardFromAPipeWhoseWriterHasGone) {
+  Pipe in = makePipe();
+  StandardHandle keyboard(STD_INPUT_HANDLE, in.read);
+  put(in.write, "rd");
+  ::CloseHandle(in.write);
+  std::unique_ptr<Terminal> t = openNoConsoleTerminal();
+  std::string keys;
+  EXPECT_EQ(t->readKeyboard(keys, 0), ReadStatus::Data);
+  EXPECT_EQ(keys, "rd");
+  EXPECT_EQ(t->readKeyboard(keys, -1), ReadStatus::End);
+}
+
 TEST(NoConsoleTerminal, KeyboardFromAFileReadsAndEnds) {
   TempDir dir;
   dir.write("keys.txt", "qd");
