@@ -9,6 +9,10 @@
 //   ctrlc          Ctrl+C put into the console's input queue
 //   click ROW COL  a left click on a cell put into the input queue
 //   break          Ctrl+Break sent to the program's process group
+// With --stdout FILE before STEPDIR the program's standard output goes to
+// FILE (its other standard handles stay the console's).
+// exit.txt also holds the console's input modes and the cursor's visibility
+// before the program started and after it ended.
 // Built by the script with mingw-w64:
 //   x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -static -municode -o console_driver.exe ...
 #include <windows.h>
@@ -93,6 +97,22 @@ INPUT_RECORD mouse(int row, int col, DWORD buttons) {
   return r;
 }
 
+// The console's input modes and whether its cursor shows.
+std::string consoleState() {
+  HANDLE in = openConsole(L"CONIN$");
+  HANDLE out = openConsole(L"CONOUT$");
+  DWORD modes = 0;
+  GetConsoleMode(in, &modes);
+  CONSOLE_CURSOR_INFO cursor{};
+  GetConsoleCursorInfo(out, &cursor);
+  CloseHandle(in);
+  CloseHandle(out);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04lx %s %lu", static_cast<unsigned long>(modes),
+                cursor.bVisible ? "visible" : "hidden", static_cast<unsigned long>(cursor.dwSize));
+  return text;
+}
+
 std::string step(const std::string& line, DWORD child) {
   std::istringstream in(line);
   std::string word;
@@ -122,35 +142,63 @@ std::string step(const std::string& line, DWORD child) {
                : "failed\n";
   }
   if (word == "break") {
-    return GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, child) ? "ok\n" : "failed\n";
+    return GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, child)
+               ? "ok\n"
+               : "failed: error " + std::to_string(GetLastError()) + "\n";
+  }
+  if (word == "breakkey") {  // the key record of Ctrl+Break, which the console turns into the event
+    return putInput({key(true, VK_CONTROL, 0, LEFT_CTRL_PRESSED),
+                     key(true, VK_CANCEL, 0, LEFT_CTRL_PRESSED),
+                     key(false, VK_CANCEL, 0, LEFT_CTRL_PRESSED), key(false, VK_CONTROL, 0, 0)})
+               ? "ok\n"
+               : "failed\n";
   }
   return "unknown step\n";
 }
 
+BOOL WINAPI ignoreControl(DWORD) { return TRUE; }
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc < 3) {
-    std::fputs("usage: console_driver STEPDIR PROGRAM [ARGUMENTS]\n", stderr);
+  int first = 1;
+  HANDLE standardOutput = nullptr;
+  if (argc > 2 && std::wstring(argv[1]) == L"--stdout") {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    standardOutput =
+        CreateFileW(argv[2], GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    first = 3;
+  }
+  if (argc < first + 2) {
+    std::fputs("usage: console_driver [--stdout FILE] STEPDIR PROGRAM [ARGUMENTS]\n", stderr);
     return 2;
   }
-  const std::wstring dir = argv[1];
+  const std::wstring dir = argv[first];
   std::wstring commandLine;
-  for (int i = 2; i < argc; ++i) {
-    if (i > 2) commandLine += L' ';
+  for (int i = first + 1; i < argc; ++i) {
+    if (i > first + 1) commandLine += L' ';
     commandLine += L'"' + std::wstring(argv[i]) + L'"';
   }
+  const std::string before = consoleState();
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
+  if (standardOutput) {
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = standardOutput;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  }
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, standardOutput != nullptr,
                       CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &process)) {
     std::fprintf(stderr, "cannot start the program: %lu\n", GetLastError());
     return 2;
   }
   CloseHandle(process.hThread);
+  if (standardOutput) CloseHandle(standardOutput);
   // The driver takes no part in Ctrl+Break or Ctrl+C.
   SetConsoleCtrlHandler(nullptr, TRUE);
+  SetConsoleCtrlHandler(ignoreControl, TRUE);
   for (int next = 1;;) {
     if (WaitForSingleObject(process.hProcess, 20) == WAIT_OBJECT_0) break;
     const std::wstring stepName = dir + L"\\step" + std::to_wstring(next) + L".txt";
@@ -167,7 +215,8 @@ int wmain(int argc, wchar_t** argv) {
   DWORD status = 0;
   GetExitCodeProcess(process.hProcess, &status);
   const std::wstring exitName = dir + L"\\exit.txt";
-  std::ofstream(exitName.c_str(), std::ios::binary) << status << '\n';
+  std::ofstream(exitName.c_str(), std::ios::binary)
+      << "status " << status << "\nbefore " << before << "\nafter " << consoleState() << '\n';
   CloseHandle(process.hProcess);
   return 0;
 }
