@@ -16,15 +16,19 @@
 #     and processed input off) and afterwards (as found), the cursor hidden
 #     in the prompt and shown again at the end;
 #   - standard output redirected to a file captures nothing;
+#   - the console tests of the Windows platform (src/platform/windows/
+#     windows_console_test.cc), which are skipped without a console, run in
+#     that terminal;
 #   - how long a listing of 100000 lines takes on the console, against the
 #     same run without a console (a figure, not a check).
 # Exits non-zero on a mismatch.
-#   scripts/check_console_wine.sh [kalvoro.exe]
+#   scripts/check_console_wine.sh [kalvoro.exe [platform_windows_tests.exe]]
 # WINEPREFIX defaults to a prefix beside the exe (made on first use).
 set -euo pipefail
 export LC_ALL=C.UTF-8 WINEDEBUG=-all
 root="$(cd "$(dirname "$0")/.." && pwd)"
 exe="$(realpath "${1:-$root/build-win/kalvoro.exe}")"
+tests="${2:-$(dirname "$exe")/platform_windows_tests.exe}"
 export WINEPREFIX="${WINEPREFIX:-$(dirname "$exe")/wineprefix-console}"
 
 work="$(mktemp -d)"
@@ -147,6 +151,24 @@ boxAt80x25() {  # the box of a 45-character message with Quit and Default
   expect 14 13 "└"
   expect 14 65 "┘"
 }
+
+echo "--- the console tests of the Windows platform, on a console"
+if [[ -f $tests ]]; then
+  cp "$tests" "$work/platform_tests.exe"
+  run=tests
+  tmux -L "$socket" new-session -d -x 80 -y 25 -s tests \
+    "cd '$work' && wine platform_tests.exe --gtest_filter='WindowsScreen*:WindowsConsole*' \
+       >tests.log 2>&1; echo \"EXIT=\$?\" >>tests.log; sleep 600"
+  for _ in $(seq 600); do
+    grep -q '^EXIT=' "$work/tests.log" 2>/dev/null && break
+    sleep 0.1
+  done
+  grep -E '^\[  (PASSED|FAILED|SKIPPED) ' "$work/tests.log" || true
+  grep -q '^EXIT=0' "$work/tests.log" || fail "console tests: $(tail -n 3 "$work/tests.log")"
+  grep -q '^\[  SKIPPED \]' "$work/tests.log" && fail "console tests skipped in a console"
+else
+  echo "NOTE: $tests not built; the console tests did not run"
+fi
 
 echo "--- keys: five prompts answered from the terminal and the input queue"
 game keys.pgn WhiteElo=123456 BlackElo=234567 WhiteElo=345678 BlackElo=456789 WhiteElo=567890
@@ -276,6 +298,8 @@ waitExit 0
 start_time=$(date +%s.%N)
 (cd "$work" && setsid wine kalvoro.exe big.pgn </dev/null >/dev/null 2>&1)
 plain_time=$(python3 -c "print(round($(date +%s.%N) - $start_time, 2))")
-echo "run with the console: ${console_time}s; without a console: ${plain_time}s"
+lines=$(( ($(stat -c %s "$work/kalv-alphab.txt") - 1) / 53 ))
+echo "4 listings of $lines lines: run with the console ${console_time}s, without a console ${plain_time}s"
+[[ $(tail -c 1 "$work/kalv-diff.txt" | od -An -tx1) == " 1a" ]] || fail "listing without its end mark"
 
 ((failures == 0)) && echo "OK" || exit 1

@@ -58,7 +58,7 @@ struct HandlerState {
   // Set once the run has ended in order (the console given back); null when
   // no console is open.
   std::atomic<HANDLE> doneEvent{nullptr};
-  std::atomic<int> handlersWaiting{0};
+  std::atomic<int> handlersInside{0};  // handlers running now
 };
 
 constinit HandlerState gHandler;
@@ -68,31 +68,35 @@ void wake() {
 }
 
 BOOL WINAPI onControl(DWORD type) {
+  // Counted while inside, so that the console's events are not closed under
+  // a handler that still uses them.
+  gHandler.handlersInside.fetch_add(1);
+  BOOL handled = TRUE;
   switch (type) {
     case CTRL_C_EVENT:
-      return TRUE;  // Ctrl+C is an ordinary key, never a signal
+      break;  // Ctrl+C is an ordinary key, never a signal
     case CTRL_BREAK_EVENT:
       gHandler.breakPending.store(true);
       wake();
-      return TRUE;
+      break;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT: {
+    case CTRL_SHUTDOWN_EVENT:
       // The process ends when this returns: first the run ends in order (an
       // open listing closed with its end mark, the console given back).
-      gHandler.handlersWaiting.fetch_add(1);
-      HANDLE done = gHandler.doneEvent.load();
-      if (done) {
+      if (HANDLE done = gHandler.doneEvent.load()) {
         gHandler.terminateSignal.store(kTerminationSignal);
         wake();
         ::WaitForSingleObject(done, kOrderlyEndWaitMs);
+      } else {
+        handled = FALSE;
       }
-      gHandler.handlersWaiting.fetch_sub(1);
-      return done ? TRUE : FALSE;
-    }
+      break;
     default:
-      return FALSE;
+      handled = FALSE;
   }
+  gHandler.handlersInside.fetch_sub(1);
+  return handled;
 }
 
 // A kernel handle closed when it goes.
@@ -200,10 +204,9 @@ WindowsConsole::~WindowsConsole() {
   ::SetConsoleCtrlHandler(onControl, FALSE);
   // A handler waiting for the orderly end may now let the process go; the
   // events are closed only once no handler can still be using them.
-  HANDLE done = gHandler.doneEvent.exchange(nullptr);
-  if (done) ::SetEvent(done);
   gHandler.wakeEvent.store(nullptr);
-  while (gHandler.handlersWaiting.load() > 0) ::Sleep(1);
+  if (HANDLE done = gHandler.doneEvent.exchange(nullptr)) ::SetEvent(done);
+  while (gHandler.handlersInside.load() > 0) ::Sleep(1);
 }
 
 void WindowsConsole::setInputModes(bool mouse) {

@@ -50,19 +50,23 @@ class WindowsScreenTest : public ::testing::Test {
     if (buffer_ && buffer_ != INVALID_HANDLE_VALUE) ::CloseHandle(buffer_);
   }
 
-  std::vector<CHAR_INFO> readRow(int row) {
-    std::vector<CHAR_INFO> cells(size_t(cols_));
-    SMALL_RECT area{0, SHORT(row), SHORT(cols_ - 1), SHORT(row)};
-    EXPECT_TRUE(
-        ::ReadConsoleOutputW(buffer_, cells.data(), COORD{SHORT(cols_), 1}, COORD{0, 0}, &area));
+  // Rows first to last of the buffer, in one read.
+  std::vector<CHAR_INFO> readRows(int first, int last) {
+    const int count = last - first + 1;
+    std::vector<CHAR_INFO> cells(static_cast<size_t>(count) * static_cast<size_t>(cols_));
+    SMALL_RECT area{0, SHORT(first), SHORT(cols_ - 1), SHORT(last)};
+    EXPECT_TRUE(::ReadConsoleOutputW(buffer_, cells.data(), COORD{SHORT(cols_), SHORT(count)},
+                                     COORD{0, 0}, &area));
     return cells;
   }
-  // The row as code page 437 bytes (byte 0 reads back as a blank).
-  std::string rowText(int row) {
+  std::vector<CHAR_INFO> readRow(int row) { return readRows(row, row); }
+  // Cells as code page 437 bytes (byte 0 reads back as a blank).
+  static std::string textOf(const CHAR_INFO* cells, int count) {
     std::string text;
-    for (const CHAR_INFO& c : readRow(row)) text += char(unicodeToCp437(c.Char.UnicodeChar));
+    for (int i = 0; i < count; ++i) text += char(unicodeToCp437(cells[i].Char.UnicodeChar));
     return text;
   }
+  std::string rowText(int row) { return textOf(readRow(row).data(), cols_); }
   std::string expectedText(int row) {
     std::string text = screen_->grid().rowText(row);
     for (char& c : text) {
@@ -73,9 +77,11 @@ class WindowsScreenTest : public ::testing::Test {
     return text;
   }
   void expectBufferMatchesGrid(const std::string& context) {
+    const std::vector<CHAR_INFO> cells = readRows(0, rows_ - 1);
     for (int r = 0; r < rows_; ++r) {
-      ASSERT_EQ(rowText(r), expectedText(r)) << "row " << r << " after " << context;
-      for (const CHAR_INFO& c : readRow(r)) ASSERT_EQ(c.Attributes, kPlain) << "row " << r;
+      const CHAR_INFO* row = &cells[size_t(r) * size_t(cols_)];
+      ASSERT_EQ(textOf(row, cols_), expectedText(r)) << "row " << r << " after " << context;
+      for (int c = 0; c < cols_; ++c) ASSERT_EQ(row[c].Attributes, kPlain) << "row " << r;
     }
     CONSOLE_SCREEN_BUFFER_INFO info{};
     ::GetConsoleScreenBufferInfo(buffer_, &info);
@@ -90,7 +96,7 @@ class WindowsScreenTest : public ::testing::Test {
 
 TEST_F(WindowsScreenTest, BytesShowAsCodePage437CharactersInLightGreyOnBlack) {
   screen_->clear();
-  screen_->write(std::string("\r\nab\x82\x00\x01\x1b\xc4\xff|", 10));
+  screen_->write(std::string("\r\nab\x82\x00\x01\x1b\xc4\xff|", 11));
   screen_->flush();
   std::vector<CHAR_INFO> row = readRow(1);
   const char32_t expected[] = {U'a',      U'b',      U'\u00E9', U' ', U'\u263A',
@@ -173,7 +179,7 @@ TEST_F(WindowsScreenTest, PaintColoursCellsAndLeavesTheGridAlone) {
   EXPECT_EQ(rowText(2).substr(size_t(cols_ - 2)), "ab");
   EXPECT_EQ(readRow(2)[size_t(cols_ - 1)].Attributes, kBox);
   EXPECT_EQ(rowText(3).substr(0, 3), "yz ");
-  EXPECT_EQ(screen_->grid().rowText(1).substr(0, 14), " under the box") << "the grid is unchanged";
+  EXPECT_EQ(screen_->grid().rowText(1).substr(0, 14), "under the box ") << "the grid is unchanged";
 
   // Painting the grid's own cells back in Plain restores the row.
   screen_->paint(1, 0, Paint::Plain, screen_->grid().rowText(1));
