@@ -45,7 +45,7 @@ x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -static -municode \
 cp "$exe" "$work/kalvoro.exe"
 mkdir -p "$WINEPREFIX"
 wineserver -p || true # one already running on this prefix serves as well
-setsid wineboot -i </dev/null >/dev/null 2>&1 || true
+[[ -f $WINEPREFIX/system.reg ]] || setsid wineboot -i </dev/null >/dev/null 2>&1 || true
 
 failures=0
 fail() {
@@ -137,9 +137,13 @@ current() {  # which choice the last dump shows highlighted
     echo none
   fi
 }
-expectCurrent() {  # after what, expected choice
-  step dump
-  [[ "$(current)" == "$2" ]] || fail "$run: after $1 the current choice is $(current), expected $2"
+expectCurrent() {  # after what, expected choice (the prompt may still be redrawing)
+  for _ in $(seq 20); do
+    step dump
+    [[ "$(current)" == "$2" ]] && return 0
+    sleep 0.1
+  done
+  fail "$run: after $1 the current choice is $(current), expected $2"
 }
 boxAt80x25() {  # the box of a 45-character message with Quit and Default
   local field="$1"
@@ -152,7 +156,7 @@ boxAt80x25() {  # the box of a 45-character message with Quit and Default
   expect 14 65 "┘"
 }
 
-echo "--- the console tests of the Windows platform, on a console"
+echo "--- [${SECONDS}s] the console tests of the Windows platform, on a console"
 if [[ -f $tests ]]; then
   cp "$tests" "$work/platform_tests.exe"
   run=tests
@@ -170,7 +174,7 @@ else
   echo "NOTE: $tests not built; the console tests did not run"
 fi
 
-echo "--- keys: five prompts answered from the terminal and the input queue"
+echo "--- [${SECONDS}s] keys: five prompts answered from the terminal and the input queue"
 game keys.pgn WhiteElo=123456 BlackElo=234567 WhiteElo=345678 BlackElo=456789 WhiteElo=567890
 start keys "'Z:$work/keys'" kalvoro.exe keys.pgn
 waitFor WHITEELO
@@ -189,6 +193,8 @@ tmux -L "$socket" capture-pane -p -e -t "$run" | sed -n 12p | grep -q $'\e\\[97m
   fail "the terminal does not show the box bright white on red"
 tmux -L "$socket" capture-pane -p -e -t "$run" | sed -n 14p | grep -q $'\e\\[44m Quit ' ||
   fail "the terminal does not show the current choice on blue"
+echo "terminal cursor while the prompt waits: $(tmux -L "$socket" display -p -t "$run" \
+  'visible=#{cursor_flag} at row #{cursor_y} column #{cursor_x}')"
 step modes
 modes=$((16#$answer))
 ((modes & 0x10)) || fail "mouse input off while the prompt waits (modes $answer)"
@@ -227,7 +233,7 @@ waitExit 0
 screen | grep -q '[┌┐└┘│─]' && fail "box characters left on the screen"
 screen | nl -v0 -ba | sed -n 1,6p
 
-echo "--- Ctrl+Break at the prompt (a console control event)"
+echo "--- [${SECONDS}s] Ctrl+Break at the prompt (a console control event)"
 game break.pgn WhiteElo=123456
 start break "'Z:$work/break'" kalvoro.exe break.pgn
 waitFor WHITEELO
@@ -247,7 +253,7 @@ else
   waitExit 0
 fi
 
-echo "--- Ctrl+C as a console control event is ignored"
+echo "--- [${SECONDS}s] Ctrl+C as a console control event is ignored"
 # Wine turns SIGINT into CTRL_C_EVENT for the process's control handlers.
 cp "$work/break.pgn" "$work/ctrlc-$$.pgn"
 start ctrlc "'Z:$work/ctrlc'" kalvoro.exe ctrlc-$$.pgn
@@ -265,7 +271,7 @@ keys d
 waitFor "kalv-diff.txt"
 waitExit 0
 
-echo "--- Quit with Q"
+echo "--- [${SECONDS}s] Quit with Q"
 start quit "'Z:$work/quit'" kalvoro.exe break.pgn
 waitFor WHITEELO
 keys Q
@@ -275,7 +281,7 @@ screen | grep -q "Error DBFNTX/1021  Data width error: WHITEELO" ||
   fail "the failure message is not on the console"
 screen | nl -v0 -ba | sed -n 1,6p
 
-echo "--- standard output to a file: nothing captured, all on the console"
+echo "--- [${SECONDS}s] standard output to a file: nothing captured, all on the console"
 printf '%s\r\n' '[White "Caf'$'\x82'', Ann"]' '[Black "Beta, Bob"]' '[Result "1-0"]' \
   '[WhiteElo "2100"]' '[BlackElo "2000"]' >"$work/good.pgn"
 start redirect --stdout "'Z:$work/out.txt'" "'Z:$work/redirect'" kalvoro.exe good.pgn
@@ -285,7 +291,7 @@ waitExit 0
 screen | grep -q "Café, Ann" || fail "byte 130 not shown as é"
 screen | nl -v0 -ba | sed -n 1,4p
 
-echo "--- a listing of 100000 lines (4 listings of 100000 players)"
+echo "--- [${SECONDS}s] a listing of 100000 lines (4 listings of 100000 players)"
 python3 "$root/scripts/gen_pgn.py" --games 100000 --players 100000 --seed 3 --out "$work/big.pgn"
 start big "'Z:$work/big'" kalvoro.exe big.pgn
 start_time=$(date +%s.%N)
@@ -302,4 +308,5 @@ lines=$(( ($(stat -c %s "$work/kalv-alphab.txt") - 1) / 53 ))
 echo "4 listings of $lines lines: run with the console ${console_time}s, without a console ${plain_time}s"
 [[ $(tail -c 1 "$work/kalv-diff.txt" | od -An -tx1) == " 1a" ]] || fail "listing without its end mark"
 
+echo "[${SECONDS}s]"
 ((failures == 0)) && echo "OK" || exit 1

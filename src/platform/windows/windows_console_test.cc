@@ -41,6 +41,9 @@ class WindowsScreenTest : public ::testing::Test {
     ASSERT_NE(buffer_, INVALID_HANDLE_VALUE);
     CONSOLE_SCREEN_BUFFER_INFO info{};
     ASSERT_TRUE(::GetConsoleScreenBufferInfo(buffer_, &info));
+    // More rows than the window shows, as consoles have by default.
+    COORD taller{info.dwSize.X, SHORT(info.dwSize.Y + 20)};
+    if (::SetConsoleScreenBufferSize(buffer_, taller)) info.dwSize = taller;
     rows_ = info.dwSize.Y;
     cols_ = info.dwSize.X;
     screen_ = std::make_unique<WindowsScreen>(buffer_, rows_, cols_);
