@@ -15,6 +15,9 @@
 #   - the console's input modes while the prompt waits (mouse on, quick edit
 #     and processed input off) and afterwards (as found), the cursor hidden
 #     in the prompt and shown again at the end;
+#   - a Ctrl+C event from another program (SIGINT, which Wine turns into
+#     CTRL_C_EVENT) ends the run in order: status 130, the box gone, an open
+#     listing closed with its end mark, the console's modes given back;
 #   - standard output redirected to a file captures nothing;
 #   - the console tests of the Windows platform (src/platform/windows/
 #     windows_console_test.cc), which are skipped without a console, run in
@@ -253,23 +256,23 @@ else
   waitExit 0
 fi
 
-echo "--- [${SECONDS}s] Ctrl+C as a console control event is ignored"
+echo "--- [${SECONDS}s] a Ctrl+C event from outside ends the run in order (status 130)"
 # Wine turns SIGINT into CTRL_C_EVENT for the process's control handlers.
+interrupt() {  # game file: the program's process gets SIGINT
+  local pid
+  pid="$(pgrep -f "^kalvoro.exe $1" | head -n 1)"
+  if [[ -n $pid ]]; then
+    kill -INT "$pid"
+  else
+    fail "$run: no process to interrupt"
+  fi
+}
 cp "$work/break.pgn" "$work/ctrlc-$$.pgn"
 start ctrlc "'Z:$work/ctrlc'" kalvoro.exe ctrlc-$$.pgn
 waitFor WHITEELO
-pid="$(pgrep -f "^kalvoro.exe ctrlc-$$.pgn" | head -n 1)"
-if [[ -n $pid ]]; then
-  kill -INT "$pid"
-  sleep 1
-  [[ -f $work/ctrlc/exit.txt ]] && fail "the run ended on CTRL_C_EVENT"
-  screen | grep -q WHITEELO || fail "the prompt went away on CTRL_C_EVENT"
-else
-  fail "no process for the CTRL_C_EVENT test"
-fi
-keys d
-waitFor "kalv-diff.txt"
-waitExit 0
+interrupt "ctrlc-$$.pgn"
+waitExit 130
+screen | grep -q '[┌┐└┘│─]' && fail "$run: box characters left on the screen"
 
 echo "--- [${SECONDS}s] Quit with Q"
 start quit "'Z:$work/quit'" kalvoro.exe break.pgn
@@ -307,6 +310,22 @@ plain_time=$(python3 -c "print(round($(date +%s.%N) - $start_time, 2))")
 lines=$(( ($(stat -c %s "$work/kalv-alphab.txt") - 1) / 53 ))
 echo "4 listings of $lines lines: run with the console ${console_time}s, without a console ${plain_time}s"
 [[ $(tail -c 1 "$work/kalv-diff.txt" | od -An -tx1) == " 1a" ]] || fail "listing without its end mark"
+
+echo "--- [${SECONDS}s] a Ctrl+C event in a listing: the open listing gets its end mark"
+cp "$work/big.pgn" "$work/stop-$$.pgn"
+rm -f "$work"/kalv-*.txt
+start stop "'Z:$work/stop'" kalvoro.exe stop-$$.pgn
+for _ in $(seq 600); do
+  [[ -s $work/kalv-elo.txt ]] && break
+  sleep 0.02
+done
+interrupt "stop-$$.pgn"
+waitExit 130
+for listing in "$work"/kalv-*.txt; do
+  echo "$(basename "$listing"): $(stat -c %s "$listing") bytes, last byte$(tail -c 1 "$listing" | od -An -tx1)"
+  [[ $(tail -c 1 "$listing" | od -An -tx1) == " 1a" ]] ||
+    fail "$run: $(basename "$listing") lacks its end mark"
+done
 
 echo "[${SECONDS}s]"
 ((failures == 0)) && echo "OK" || exit 1

@@ -1,5 +1,5 @@
 // console_driver: a Windows helper for scripts/check_console_wine.sh. It
-// starts a program in its own console (a process group of its own) and then
+// starts a program in its own console and then
 // carries out steps that the script drops into a directory as files step1.txt,
 // step2.txt, ...; each step's answer goes to done1.txt, done2.txt, ... When
 // the program ends, its exit status goes to exit.txt. Steps, one line each:
@@ -8,7 +8,8 @@
 //   modes          the console's input modes in hex
 //   ctrlc          Ctrl+C put into the console's input queue
 //   click ROW COL  a left click on a cell put into the input queue
-//   break          Ctrl+Break sent to the program's process group
+//   break          Ctrl+Break sent to the console's processes (the driver
+//                  ignores it)
 // With --stdout FILE before STEPDIR the program's standard output goes to
 // FILE (its other standard handles stay the console's).
 // exit.txt also holds the console's input modes and the cursor's visibility
@@ -113,7 +114,7 @@ std::string consoleState() {
   return text;
 }
 
-std::string step(const std::string& line, DWORD child) {
+std::string step(const std::string& line) {
   std::istringstream in(line);
   std::string word;
   in >> word;
@@ -142,7 +143,7 @@ std::string step(const std::string& line, DWORD child) {
                : "failed\n";
   }
   if (word == "break") {
-    return GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, child)
+    return GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)
                ? "ok\n"
                : "failed: error " + std::to_string(GetLastError()) + "\n";
   }
@@ -189,8 +190,10 @@ int wmain(int argc, wchar_t** argv) {
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   }
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, standardOutput != nullptr,
-                      CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &process)) {
+  // In the driver's process group: a new group would start with Ctrl+C
+  // events disabled.
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, standardOutput != nullptr, 0,
+                      nullptr, nullptr, &startup, &process)) {
     std::fprintf(stderr, "cannot start the program: %lu\n", GetLastError());
     return 2;
   }
@@ -205,7 +208,7 @@ int wmain(int argc, wchar_t** argv) {
     std::ifstream stepFile(stepName.c_str());
     std::string line;
     if (!stepFile || !std::getline(stepFile, line)) continue;
-    std::string answer = step(line, process.dwProcessId);
+    std::string answer = step(line);
     const std::wstring doneName = dir + L"\\done" + std::to_wstring(next) + L".txt";
     const std::wstring partName = doneName + L".part";
     std::ofstream(partName.c_str(), std::ios::binary) << answer;

@@ -33,9 +33,11 @@ static_assert(console_input::kLeftButton == FROM_LEFT_1ST_BUTTON_PRESSED &&
               console_input::kMouseWheeled == MOUSE_WHEELED &&
               console_input::kMouseHWheeled == MOUSE_HWHEELED);
 
-// The number a closed window, logoff or shutdown is reported as: the run ends
-// in order, as on a termination signal.
+// The numbers a closed window, logoff or shutdown and a Ctrl+C event sent by
+// another program are reported as: the run ends in order, as on a
+// termination or an interrupt signal.
 constexpr int kTerminationSignal = 15;
+constexpr int kInterruptSignal = 2;
 // How long the control handler waits for the run to end in order before it
 // lets the system end the process.
 constexpr DWORD kOrderlyEndWaitMs = 20000;
@@ -74,7 +76,12 @@ BOOL WINAPI onControl(DWORD type) {
   BOOL handled = TRUE;
   switch (type) {
     case CTRL_C_EVENT:
-      break;  // Ctrl+C is an ordinary key, never a signal
+      // Typed, Ctrl+C is an ordinary key (processed input is off), so this
+      // comes from another program: a request to stop, which ends the run
+      // in order as an interrupt signal does on Linux.
+      gHandler.terminateSignal.store(kInterruptSignal);
+      wake();
+      break;
     case CTRL_BREAK_EVENT:
       gHandler.breakPending.store(true);
       wake();
