@@ -44,6 +44,9 @@ bool parseMouseNumbers(std::string_view text, int (&values)[3]) {
 // A complete CSI sequence: ESC [ body final.
 Key csiKey(std::string_view body, unsigned char final) {
   if (final == 'Z' && body.empty()) return keyOf(KeyKind::BackTab);
+  // Esc as a sequence of its own (the Windows console's key records), which
+  // needs no wait to be told from the start of a longer one.
+  if (final == 'u' && body == "27") return keyOf(KeyKind::Esc);
   if (final == 'C' && body.find('<') == std::string_view::npos) return keyOf(KeyKind::Right);
   if (final == 'D' && body.find('<') == std::string_view::npos) return keyOf(KeyKind::Left);
   if (final == 'M' && !body.empty() && body.front() == '<') {

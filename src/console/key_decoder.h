@@ -1,10 +1,11 @@
 // KeyDecoder turns the keyboard's byte stream into keys. On a terminal it
 // understands the escape sequences of arrows, Shift+Tab, Alt+C and mouse
-// reports (SGR, and the older encoding); in no-terminal mode every byte is one key except ESC
-// followed by "c" or "C", which is Alt+C. A sequence that is still incomplete stays pending until
-// more bytes come or the caller, after a short wait, calls flushPending (a lone Esc is told from a
-// sequence that way). Garbage and sequences that never end are dropped as Other keys; the bytes
-// held back are bounded.
+// reports (SGR, and the older encoding), and Esc in the unambiguous form
+// ESC [ 2 7 u that the Windows console's key records are given; in no-terminal mode every byte is
+// one key except ESC followed by "c" or "C", which is Alt+C. A sequence that is still incomplete
+// stays pending until more bytes come or the caller, after a short wait, calls flushPending (a lone
+// Esc is told from a sequence that way). Garbage and sequences that never end are dropped as Other
+// keys; the bytes held back are bounded.
 #pragma once
 
 #include <deque>

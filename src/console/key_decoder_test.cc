@@ -88,6 +88,12 @@ TEST(KeyDecoder, TerminalMode) {
       {{"\x1b[<0;99999999999;1M\x1b[<0;1M"}, "Other Other"},
       {{"\x1b[M !!"}, "Mouse(0,0)"},  // the old mouse encoding
       {{"\x1b[M", "#!", "!"}, "Other"},
+      {{"\x1b[27u"}, "Esc"},  // Esc that needs no wait
+      {{"\x1b[27u"
+        "c\x1b[27u\x1b[27uC"},
+       "Esc Char(99) Esc Esc Char(67)"},
+      {{"\x1b[", "27", "u"}, "Esc"},
+      {{"\x1b[27;5u\x1b[28u\x1b[u\x1b[<27u"}, "Other Other Other Other"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(decode(true, c.feeds), c.keys) << ::testing::PrintToString(c.feeds);
