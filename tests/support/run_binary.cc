@@ -7,18 +7,46 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace kalvoro::testing {
 
+namespace {
+
+const char* windowsProgram() {
+  const char* exe = std::getenv("KALVORO_E2E_EXE");
+  return exe && *exe ? exe : nullptr;
+}
+
+}  // namespace
+
+bool underWine() { return windowsProgram() != nullptr; }
+
+std::vector<std::string> kalvoroCommand(const std::vector<std::string>& args) {
+  std::vector<std::string> command;
+  if (const char* exe = windowsProgram()) {
+    const char* wine = std::getenv("KALVORO_WINE");
+    command = {wine && *wine ? wine : "/usr/bin/wine", exe};
+  } else {
+    command = {KALVORO_BINARY};
+  }
+  command.insert(command.end(), args.begin(), args.end());
+  return command;
+}
+
 RunResult runKalvoro(const std::string& dir, const std::vector<std::string>& args,
+                     const RunOptions& options) {
+  return runCommand(dir, kalvoroCommand(args), options);
+}
+
+RunResult runCommand(const std::string& dir, const std::vector<std::string>& command,
                      const RunOptions& options) {
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC)) {
     throw std::runtime_error("pipe failed");
   }
-  std::vector<std::string> argvStore{KALVORO_BINARY};
-  argvStore.insert(argvStore.end(), args.begin(), args.end());
+  std::vector<std::string> argvStore = command;
   std::vector<char*> argv;
   for (auto& a : argvStore) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -2,6 +2,13 @@
 // (setsid), with pipes for standard input, output and error, in a given
 // directory. This is the no-terminal mode, where standard output is the
 // console and standard input the keyboard, so every byte can be checked.
+//
+// The program under test is the Linux build's kalvoro, or, when the
+// environment variable KALVORO_E2E_EXE names a kalvoro.exe, that Windows
+// program started under Wine (`wine kalvoro.exe args...`; KALVORO_WINE names
+// another wine), so the same cases check both builds. Cases that cannot apply
+// to the Windows program (a pseudo-terminal, POSIX signals, resource limits)
+// skip themselves when underWine() is true.
 #pragma once
 
 #include <string>
@@ -26,5 +33,14 @@ struct RunOptions {
 
 RunResult runKalvoro(const std::string& dir, const std::vector<std::string>& args,
                      const RunOptions& options = {});
+
+// Runs any command (argv[0] a path) the way runKalvoro runs the program.
+RunResult runCommand(const std::string& dir, const std::vector<std::string>& argv,
+                     const RunOptions& options = {});
+
+// True when the program under test is a kalvoro.exe run under Wine.
+bool underWine();
+// The command that starts the program under test with `args`.
+std::vector<std::string> kalvoroCommand(const std::vector<std::string>& args);
 
 }  // namespace kalvoro::testing
