@@ -54,15 +54,26 @@ export WINEPREFIX="$cross/wineprefix" WINEDEBUG=-all WINEARCH=win64
 export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
 unset DISPLAY WAYLAND_DISPLAY
 step "wine prefix $WINEPREFIX"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  setsid wineboot -i </dev/null >"$cross/wineboot.log" 2>&1
+# A new prefix is made once. Its serial and parallel ports (COM1..9, LPT1..9)
+# are mapped to a path that does not exist, so that a test naming a device
+# never reaches the machine's own ports (Wine maps /dev/ttyS0 to COM1 by
+# default, and reading it waits for ever).
+if [ ! -f "$WINEPREFIX/kalvoro-ports.reg" ]; then
+  # wineboot complains about the 32-bit half that a 64-bit-only Wine lacks;
+  # the prefix is usable all the same.
+  [ -f "$WINEPREFIX/system.reg" ] || setsid wineboot -i </dev/null >"$cross/wineboot.log" 2>&1 || true
+  [ -d "$WINEPREFIX/dosdevices" ] || { cat "$cross/wineboot.log"; exit 1; }
+  {
+    printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n'
+    for n in 1 2 3 4 5 6 7 8 9; do printf '"COM%d"="/nonexistent/kalvoro-no-port"\r\n"LPT%d"="/nonexistent/kalvoro-no-port"\r\n' "$n" "$n"; done
+  } >"$WINEPREFIX/ports.reg.new"
+  setsid wine reg import "$WINEPREFIX/ports.reg.new" </dev/null >>"$cross/wineboot.log" 2>&1
+  wineserver -k >/dev/null 2>&1 || true
+  rm -f "$WINEPREFIX"/dosdevices/com* "$WINEPREFIX"/dosdevices/lpt*
+  mv "$WINEPREFIX/ports.reg.new" "$WINEPREFIX/kalvoro-ports.reg"
 fi
 setsid wineserver -p </dev/null >/dev/null 2>&1
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-setsid wineboot -u </dev/null >>"$cross/wineboot.log" 2>&1 # settled before the timed runs
-# Nothing real behind COM1, LPT1, ...: a test that names a device must not
-# reach the machine's serial or parallel ports.
-rm -f "$WINEPREFIX"/dosdevices/com* "$WINEPREFIX"/dosdevices/lpt*
 
 status=0
 run() { # name, then the command: runs it, remembers a failure, goes on

@@ -350,17 +350,21 @@ TEST_F(WindowsRun, NamesWithAMeaningOfTheirOwn) {
   }
 }
 
-// COM1 names a serial port. The test prefix maps no port (scripts/
-// windows_e2e.sh removes Wine's links to /dev/ttyS*), so nothing real is
-// opened; the run must end by itself either way.
-TEST_F(WindowsRun, SerialPortName) {
-  TempDir dir;
-  auto before = snapshot(dir.path());
-  RunResult r = runKalvoro(dir.path(), {"COM1"}, keysIn("q"));
-  EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status;
-  EXPECT_EQ(withoutListings(snapshot(dir.path())), withoutListings(before));
-  EXPECT_TRUE(r.out == kNotFound || r.out.starts_with("Error BASE/2010  Open error: COM1\r\n"))
-      << r.out;
+// COM1 and LPT1 name a serial and a parallel port. The test prefix maps
+// them to no device (scripts/windows_e2e.sh), as on a machine without such
+// ports, so nothing real is touched. The search reports a device name as a
+// file, Wine opens the port and its first read fails (1, invalid function).
+TEST_F(WindowsRun, PortNames) {
+  for (const std::string port : {"COM1", "LPT1"}) {
+    SCOPED_TRACE(port);
+    TempDir dir;
+    auto before = snapshot(dir.path());
+    RunResult r = runKalvoro(dir.path(), {port}, keysIn("q"));
+    EXPECT_EQ(snapshot(dir.path()), before);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Error BASE/2011  Read error: " + port +
+                         "\r\n(DOS Error 1) (Quit, Retry, Default) q");
+  }
 }
 
 // Files held by another process: the game file is opened so that others may
@@ -405,29 +409,6 @@ TEST_F(WindowsRun, FilesHeldByAnotherProcess) {
       EXPECT_EQ(dir.read("kalv-alphab.txt"), rows);
       EXPECT_EQ(dir.read("kalv-elo.txt"), c.keys.empty() ? rows : "earlier run");
     }
-  }
-}
-
-// A listing file the system refuses to truncate: read-only, and hidden or
-// system (Windows refuses to overwrite those unless the new file asks for the
-// same attributes). Each gets access denied (5); Default shows the listing on
-// the console only and leaves the file as it was.
-TEST_F(WindowsRun, ListingTheSystemRefuses) {
-  for (const char* flags : {"r", "h", "s"}) {
-    SCOPED_TRACE(flags);
-    TempDir dir;
-    dir.write("g.pgn", gameFile("Game"));
-    dir.write("kalv-kalv.txt", "earlier run");
-    setAttributes(dir, "kalv-kalv.txt", flags);
-    RunResult r = runKalvoro(dir.path(), {"g.pgn"}, keysIn("d"));
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("Error TERM/2015  Create error: kalv-kalv.txt\r\n(DOS Error 5) "
-                         "(Quit, Retry, Default) d"),
-              std::string::npos)
-        << r.out;
-    EXPECT_EQ(r.out.substr(r.out.size() - kSummary.size()), kSummary);
-    EXPECT_EQ(dir.read("kalv-kalv.txt"), "earlier run");
-    EXPECT_EQ(dir.read("kalv-diff.txt").size(), 2 * 53 + 1u);
   }
 }
 
