@@ -1,0 +1,19 @@
+// Windows blocks: committed pages straight from VirtualAlloc (zero-filled,
+// aligned to the allocation granularity), given back whole with VirtualFree.
+#include "platform/block_memory.h"
+
+#include <windows.h>
+
+#include <new>
+
+namespace kalvoro {
+
+char* allocateBlock(size_t bytes) {
+  void* block = ::VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (!block) throw std::bad_alloc();
+  return static_cast<char*>(block);
+}
+
+void freeBlock(char* block, size_t) { ::VirtualFree(block, 0, MEM_RELEASE); }
+
+}  // namespace kalvoro

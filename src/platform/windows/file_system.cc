@@ -1,0 +1,73 @@
+// The Windows file test is the system's directory search on the name as
+// given, so "*" and "?" match exactly as Windows matches them; the game file
+// is opened for reading while others may read and write it, and read in the
+// large blocks the line reader asks for.
+#include "platform/file_system.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/windows/wide_text.h"
+
+namespace kalvoro {
+
+namespace {
+
+constexpr DWORD kRefused = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+// A NUL would cut the name short at the system's interface; such a name
+// names nothing.
+bool usableName(const std::wstring& name) {
+  return !name.empty() && name.find(L'\0') == std::wstring::npos;
+}
+
+class HandleByteSource : public ByteSource {
+ public:
+  explicit HandleByteSource(HANDLE handle) : handle_(handle) {}
+  ~HandleByteSource() override { ::CloseHandle(handle_); }
+  HandleByteSource(const HandleByteSource&) = delete;
+  HandleByteSource& operator=(const HandleByteSource&) = delete;
+
+  long read(char* buf, size_t n) override {
+    DWORD got = 0;
+    DWORD want = DWORD(std::min<size_t>(n, 1u << 30));
+    if (!::ReadFile(handle_, buf, want, &got, nullptr)) {
+      DWORD err = ::GetLastError();
+      return err == ERROR_HANDLE_EOF ? 0 : -long(err);
+    }
+    return long(got);
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+}  // namespace
+
+bool fileTestPasses(const std::string& name) {
+  std::wstring wide = wideFromUtf8(name);
+  if (!usableName(wide)) return false;
+  WIN32_FIND_DATAW entry;
+  HANDLE search = ::FindFirstFileExW(wide.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
+                                     nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  bool found = false;
+  do {
+    found = (entry.dwFileAttributes & kRefused) == 0;
+  } while (!found && ::FindNextFileW(search, &entry));
+  ::FindClose(search);
+  return found;
+}
+
+OpenResult openForReading(const std::string& name) {
+  std::wstring wide = wideFromUtf8(name);
+  if (!usableName(wide)) return {nullptr, ERROR_INVALID_NAME};
+  HANDLE file =
+      ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {nullptr, int(::GetLastError())};
+  return {std::make_unique<HandleByteSource>(file), 0};
+}
+
+}  // namespace kalvoro
