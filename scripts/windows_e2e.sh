@@ -5,7 +5,8 @@
 #      skip themselves;
 #   2. the Windows-only cases (windows_e2e_tests): exact command lines through
 #      launch.exe, file attributes, wildcards, device and path names, files
-#      held by another process;
+#      held by another process, a listing on a full disk (a small tmpfs
+#      mounted here, which needs root);
 #   3. the release: CPack's kalvoro-<version>-win64.zip, unpacked into a fresh
 #      folder, holds exactly kalvoro.exe (importing system libraries only),
 #      README-windows.txt and kalvoro.txt (CR LF line ends), and its
@@ -73,7 +74,26 @@ if [ ! -f "$WINEPREFIX/kalvoro-ports.reg" ]; then
   mv "$WINEPREFIX/ports.reg.new" "$WINEPREFIX/kalvoro-ports.reg"
 fi
 setsid wineserver -p </dev/null >/dev/null 2>&1
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+smallDisk=""
+cleanUp() {
+  wineserver -k >/dev/null 2>&1 || true
+  if [ -n "$smallDisk" ]; then umount "$smallDisk" 2>/dev/null || true; rmdir "$smallDisk" 2>/dev/null || true; fi
+}
+trap cleanUp EXIT
+# The first Wine program starts Wine's own services, which live on with the
+# standard streams it had: started here, they hold /dev/null and not a test's
+# pipes, which would then never end.
+setsid wine "$launcher" </dev/null >/dev/null 2>&1 || true
+# A small file system for the full-disk case (a tmpfs: needs root; without it
+# that case skips).
+smallDisk="$(mktemp -d /tmp/kalvoro-small-disk-XXXXXX)"
+if mount -t tmpfs -o size=256k,mode=0755 kalvoro-small-disk "$smallDisk" 2>/dev/null; then
+  export KALVORO_E2E_SMALL_DISK="$smallDisk"
+else
+  rmdir "$smallDisk"
+  smallDisk=""
+  echo "windows_e2e: no tmpfs could be mounted; the full-disk case skips"
+fi
 
 status=0
 run() { # name, then the command: runs it, remembers a failure, goes on
@@ -100,7 +120,7 @@ checkZip() {
   [ -f "$zip" ] || { echo "no $zip"; ls "$cross/package"; return 1; }
   work="$(mktemp -d)"
   # shellcheck disable=SC2064
-  trap "rm -rf '$work'; wineserver -k >/dev/null 2>&1 || true" EXIT
+  trap "rm -rf '$work'; cleanUp" EXIT
   mkdir "$work/unpacked" "$work/win" "$work/linux"
   (cd "$work/unpacked" && cmake -E tar xf "$zip")
   local top="$work/unpacked/kalvoro-$version-win64"

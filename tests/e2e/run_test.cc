@@ -184,6 +184,10 @@ TEST(RunTest, ListingThatCannotBeCreated) {
 
 TEST(RunTest, ListingOnAFullDiskIsReportedAndRemoved) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  if (underWine()) {
+    GTEST_SKIP() << "Wine cannot delete a link to /dev/full (error 87); the Windows cases "
+                    "fill a small file system instead";
+  }
   TempDir dir;
   dir.write("g.pgn", kWorkedExample);
   ASSERT_EQ(::symlink("/dev/full", dir.file("kalv-kalv.txt").c_str()), 0);

@@ -1,21 +1,24 @@
-// launch.exe: a test helper that starts a program with an exact Windows
-// command line, which a Unix argument list handed to Wine cannot give (Wine
-// quotes and escapes the arguments it joins). Its own arguments are plain
-// hexadecimal text, so they pass through any quoting unchanged:
+// launch.exe: a test helper that starts a program as a Windows parent would,
+// which a Unix argument list handed to Wine cannot do: with an exact command
+// line (Wine quotes and escapes the arguments it joins), and with standard
+// input as a Windows pipe (Wine hands a Unix pipe on as a pipe that
+// PeekNamedPipe refuses, error 50); this program copies its own standard
+// input into that pipe and closes it at the input's end. Standard output and
+// error are passed on as they are. Its own arguments are plain hexadecimal
+// text, so they pass through any quoting unchanged:
 //
 //   launch.exe run PROGRAM_HEX COMMAND_LINE_HEX
 //       starts PROGRAM with COMMAND_LINE (both UTF-8, as hex) through
-//       CreateProcessW, the standard handles inherited, waits for it and
-//       returns its exit code;
+//       CreateProcessW, waits for it and returns its exit code;
 //   launch.exe attributes FLAGS NAME_HEX
 //       sets the file attributes of NAME with SetFileAttributesW; FLAGS holds
 //       h (hidden), s (system), r (read-only) or n (normal);
 //   launch.exe hold SHARE NAME_HEX PROGRAM_HEX COMMAND_LINE_HEX
 //       opens NAME for reading with the share mode SHARE (r, w: others may
-//       read, write; empty as "-": nobody), runs the program as "run" does
-//       while the file is held, and closes it after.
+//       read, write; "-": nobody), runs the program as "run" does while the
+//       file is held, and closes it after.
 //
-// Exit codes of its own: 120 bad arguments, 121 the system call failed (its
+// Exit codes of its own: 120 bad arguments, 121 a system call failed (its
 // error number on the standard error stream).
 #include <windows.h>
 
@@ -65,11 +68,29 @@ int failed(const char* what) {
   return 121;
 }
 
+// Copies standard input into the pipe `param`, then closes the pipe.
+DWORD WINAPI relayInput(void* param) {
+  HANDLE pipe = param;
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  char buf[4096];
+  DWORD got = 0;
+  while (ReadFile(in, buf, sizeof buf, &got, nullptr) && got > 0) {
+    DWORD put = 0;
+    if (!WriteFile(pipe, buf, got, &put, nullptr)) break;
+  }
+  CloseHandle(pipe);
+  return 0;
+}
+
 int run(const std::wstring& program, std::wstring commandLine) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE childInput = nullptr, inputPipe = nullptr;
+  if (!CreatePipe(&childInput, &inputPipe, &inherit, 0)) return failed("CreatePipe");
+  SetHandleInformation(inputPipe, HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdInput = childInput;
   startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process{};
@@ -77,7 +98,12 @@ int run(const std::wstring& program, std::wstring commandLine) {
                       nullptr, &startup, &process)) {
     return failed("CreateProcessW");
   }
+  CloseHandle(childInput);
   CloseHandle(process.hThread);
+  // The relay may still wait for input when the child ends; the process's
+  // end stops it.
+  HANDLE relay = CreateThread(nullptr, 0, relayInput, inputPipe, 0, nullptr);
+  if (relay) CloseHandle(relay);
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);

@@ -6,9 +6,10 @@
 // another process. Every case compares exact bytes; each also checks that
 // the run touched nothing in its directory beyond the listings.
 //
-// Runs only when KALVORO_E2E_EXE names kalvoro.exe (scripts/windows_e2e.sh);
-// launch.exe is taken from KALVORO_E2E_LAUNCHER or from beside kalvoro.exe.
+// Runs only when KALVORO_E2E_EXE names kalvoro.exe (scripts/windows_e2e.sh).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -53,34 +54,6 @@ std::string gameFile(const std::string& id) {
          "[WhiteElo \"2000\"]\r\n[BlackElo \"1800\"]\r\n\r\n1. e4 1-0\r\n\r\n";
 }
 
-std::string hex(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
-
-// The Windows name of a Unix path: Wine's drive Z: is the root.
-std::string windowsPath(const std::string& unixPath) {
-  std::string out = "Z:" + unixPath;
-  for (char& c : out) {
-    if (c == '/') c = '\\';
-  }
-  return out;
-}
-
-std::string wine() { return kalvoroCommand({})[0]; }
-std::string kalvoroExe() { return kalvoroCommand({})[1]; }
-
-std::string launcher() {
-  const char* path = std::getenv("KALVORO_E2E_LAUNCHER");
-  if (path && *path) return path;
-  return (fs::path(kalvoroExe()).parent_path() / "launch.exe").string();
-}
-
 RunOptions keysIn(const std::string& keys) {
   RunOptions options;
   options.input = keys;
@@ -91,8 +64,7 @@ RunOptions keysIn(const std::string& keys) {
 // Starts kalvoro.exe with exactly `commandLine` (UTF-8), program name included.
 RunResult runCommandLine(const std::string& dir, const std::string& commandLine,
                          const RunOptions& options = {}) {
-  return runCommand(
-      dir, {wine(), launcher(), "run", hex(windowsPath(kalvoroExe())), hex(commandLine)}, options);
+  return runCommand(dir, kalvoroCommandLine(commandLine), options);
 }
 
 // Starts kalvoro.exe with `commandLine` while another process holds `name`
@@ -100,14 +72,14 @@ RunResult runCommandLine(const std::string& dir, const std::string& commandLine,
 RunResult runHolding(const std::string& dir, const std::string& share, const std::string& name,
                      const std::string& commandLine, const RunOptions& options = {}) {
   return runCommand(dir,
-                    {wine(), launcher(), "hold", share, hex(name), hex(windowsPath(kalvoroExe())),
-                     hex(commandLine)},
+                    launcherCommand({"hold", share, hexText(name), hexText(windowsExecutable()),
+                                     hexText(commandLine)}),
                     options);
 }
 
 // Sets file attributes through the system ("h", "s", "r" and combinations).
 void setAttributes(const TempDir& dir, const std::string& name, const std::string& flags) {
-  RunResult r = runCommand(dir.path(), {wine(), launcher(), "attributes", flags, hex(name)});
+  RunResult r = runCommand(dir.path(), launcherCommand({"attributes", flags, hexText(name)}));
   ASSERT_EQ(r.status, 0) << name << ": " << r.err;
 }
 
@@ -410,6 +382,49 @@ TEST_F(WindowsRun, FilesHeldByAnotherProcess) {
       EXPECT_EQ(dir.read("kalv-elo.txt"), c.keys.empty() ? rows : "earlier run");
     }
   }
+}
+
+// A full disk: the run's directory is on a small file system (a tmpfs that
+// scripts/windows_e2e.sh mounts) filled to its last byte first. Each
+// listing's file is created, its first write fails with the system's disk
+// full (112), and Default gives the listing up and removes its file.
+TEST_F(WindowsRun, ListingsOnAFullDisk) {
+  const char* small = std::getenv("KALVORO_E2E_SMALL_DISK");
+  if (!small || !*small) GTEST_SKIP() << "no small file system (windows_e2e.sh mounts one as root)";
+  struct Scratch {
+    fs::path path;
+    ~Scratch() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  } dir{fs::path(small) / ("run-" + std::to_string(::getpid()))};
+  ASSERT_TRUE(fs::create_directory(dir.path));
+  {
+    int fd = ::open((dir.path / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    while (::write(fd, "x", 1) > 0) {  // the last page to its end
+    }
+    ::close(fd);
+  }
+  const auto fillerSize = fs::file_size(dir.path / "filler");
+  TempDir games;
+  games.write("g.pgn", gameFile("Game"));
+  RunResult r = runKalvoro(dir.path.string(), {windowsPath(games.file("g.pgn"))}, keysIn("dddd"));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  for (const char* f : kListingFiles) {
+    EXPECT_NE(r.out.find("Error TERM/2016  Write error: " + std::string(f) +
+                         "\r\n(DOS Error 112) (Quit, Default) d"),
+              std::string::npos)
+        << f << "\n"
+        << r.out;
+    EXPECT_FALSE(fs::exists(dir.path / f)) << f;
+  }
+  EXPECT_TRUE(r.out.ends_with(kSummary)) << r.out;
+  EXPECT_EQ(fs::file_size(dir.path / "filler"), fillerSize);
 }
 
 }  // namespace
