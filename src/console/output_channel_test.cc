@@ -1,8 +1,8 @@
 #include "console/output_channel.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include <filesystem>
 
 #include "console/run_exit.h"
 #include "support/fake_console.h"
@@ -102,7 +102,7 @@ TEST(MirrorTest, ExitWhileOpenClosesWithEndMark) {
 TEST(MirrorTest, DirectoryInTheWayRaisesCreateFailure) {
   TempDir dir;
   InDirectory in(dir.path());
-  ASSERT_EQ(::mkdir(dir.file("kalv-elo.txt").c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir.file("kalv-elo.txt")));
   FakeConsole fake;
   fake.keys() = "rd";  // Retry fails again, then Default
   openMirror("kalv-elo.txt");
@@ -116,7 +116,7 @@ TEST(MirrorTest, DirectoryInTheWayRaisesCreateFailure) {
 TEST(MirrorTest, CreateFailureQuitEndsTheRun) {
   TempDir dir;
   InDirectory in(dir.path());
-  ASSERT_EQ(::mkdir(dir.file("kalv-elo.txt").c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir.file("kalv-elo.txt")));
   FakeConsole fake;
   fake.keys() = "q";
   EXPECT_THROW(openMirror("kalv-elo.txt"), RunExit);
@@ -134,10 +134,10 @@ TEST(MirrorTest, MissingDirectoryIsPathNotFound) {
 }
 
 TEST(MirrorTest, WriteFailureIsReportedOnceAndTheFileRemoved) {
-  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   TempDir dir;
   InDirectory in(dir.path());
-  ASSERT_EQ(::symlink("/dev/full", dir.file("kalv-kalv.txt").c_str()), 0);
+  std::filesystem::create_symlink("/dev/full", dir.file("kalv-kalv.txt"));
   FakeConsole fake;
   fake.keys() = "d";
   openMirror("kalv-kalv.txt");

@@ -1,13 +1,14 @@
 #include "intake/intake.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 
 #include "console/run_exit.h"
 #include "intake/test_sources.h"
+#include "platform/os_error.h"
 #include "support/fake_console.h"
 #include "support/temp_dir.h"
 
@@ -91,16 +92,18 @@ TEST(IntakeTest, CancelKeyChecked) {
 }
 
 // A name that passes the file test but cannot be opened: a file nobody may
-// read, or (as root, who may read anything) a wildcard name whose literal
-// name does not exist.
+// read, or (as root, who may read anything, and on Windows, where no
+// permission takes reading away) a wildcard name. POSIX looks for the
+// literal name, which does not exist (2); Windows refuses such a name (123).
 std::pair<std::string, int> unopenableName(const TempDir& dir) {
-  if (geteuid() != 0) {
-    dir.write("locked.pgn", "[White \"A\"]\r\n");
-    chmod(dir.file("locked.pgn").c_str(), 0);
-    return {dir.file("locked.pgn"), 5};
-  }
-  dir.write("real.pgn", "[White \"A\"]\r\n");
+  dir.write("locked.pgn", "[White \"A\"]\r\n");
+  std::filesystem::permissions(dir.file("locked.pgn"), std::filesystem::perms::none);
+  if (!std::ifstream(dir.file("locked.pgn"))) return {dir.file("locked.pgn"), 5};
+#ifdef _WIN32
+  return {dir.file("*.pgn"), 123};
+#else
   return {dir.file("*.pgn"), 2};
+#endif
 }
 
 TEST(IntakeTest, OpenFailureAnswered) {
@@ -151,14 +154,18 @@ TEST(IntakeTest, RetriedOpenReadsTheFile) {
                 "games.pgn", [&](std::string_view l) { lines.emplace_back(l); }, opener),
             2u);
   EXPECT_EQ(lines, (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(fake.shown(),
-            "Error BASE/2010  Open error: games.pgn\r\n(DOS Error 32) (Quit, Retry, Default) r");
+  // The code shown is the platform's for the error (32 for EBUSY on POSIX).
+  EXPECT_EQ(fake.shown(), "Error BASE/2010  Open error: games.pgn\r\n(DOS Error " +
+                              std::to_string(osErrorCode(EBUSY, FileOp::Open)) +
+                              ") (Quit, Retry, Default) r");
 }
 
 TEST(IntakeTest, ReadFailureAnswered) {
   const std::string bytes = "one\r\ntwo\r\nthr|ee\r\nfour\r\n";
+  // The code shown is the platform's for the read error (31 for EIO on POSIX).
+  const std::string code = std::to_string(osErrorCode(EIO, FileOp::Other));
   const std::string prompt =
-      "Error BASE/2011  Read error: games.pgn\r\n(DOS Error 31) (Quit, Retry, Default) ";
+      "Error BASE/2011  Read error: games.pgn\r\n(DOS Error " + code + ") (Quit, Retry, Default) ";
   struct Case {
     std::string keys;
     int failures;
@@ -200,8 +207,8 @@ TEST(IntakeTest, ReadFailureAnswered) {
   } catch (const RunExit& exit) {
     EXPECT_EQ(exit.status, 1);
   }
-  const std::string message =
-      "\r\nError BASE/2011  Read error: games.pgn (DOS Error 31)\r\nCalled from runIntake(";
+  const std::string message = "\r\nError BASE/2011  Read error: games.pgn (DOS Error " + code +
+                              ")\r\nCalled from runIntake(";
   EXPECT_EQ(fake.errors().substr(0, message.size()), message);
 }
 

@@ -3,25 +3,28 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <string>
+#include <filesystem>
 
 namespace kalvoro::testing {
 
 class InDirectory {
  public:
-  explicit InDirectory(const std::string& dir) {
-    char buf[4096];
-    old_ = ::getcwd(buf, sizeof buf) ? buf : "/";
-    EXPECT_EQ(::chdir(dir.c_str()), 0);
+  explicit InDirectory(const std::filesystem::path& dir) : old_(std::filesystem::current_path()) {
+    std::error_code ec;
+    std::filesystem::current_path(dir, ec);
+    EXPECT_FALSE(ec) << ec.message();
   }
-  ~InDirectory() { EXPECT_EQ(::chdir(old_.c_str()), 0); }
+  ~InDirectory() {
+    std::error_code ec;
+    std::filesystem::current_path(old_, ec);
+    EXPECT_FALSE(ec) << ec.message();
+  }
   InDirectory(const InDirectory&) = delete;
   InDirectory& operator=(const InDirectory&) = delete;
 
  private:
-  std::string old_;
+  std::filesystem::path old_;
 };
 
 }  // namespace kalvoro::testing

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/windows/wide_text.h"
 
@@ -20,6 +21,20 @@ constexpr DWORD kRefused = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FI
 // names nothing.
 bool usableName(const std::wstring& name) {
   return !name.empty() && name.find(L'\0') == std::wstring::npos;
+}
+
+// A reserved device name (CON, NUL, COM1 ...) names no directory entry, yet
+// the directory search reports one for it, and opening it would read a
+// device (a serial port blocks). The system's own full-path rule tells such
+// a name: it becomes the bare device path "\\.\NAME".
+bool isDeviceName(const std::wstring& name) {
+  DWORD size = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return false;
+  std::wstring full(size, L'\0');
+  size = ::GetFullPathNameW(name.c_str(), size, full.data(), nullptr);
+  full.resize(size);
+  constexpr std::wstring_view kDevices = L"\\\\.\\";
+  return full.starts_with(kDevices) && full.find(L'\\', kDevices.size()) == std::wstring::npos;
 }
 
 class HandleByteSource : public ByteSource {
@@ -47,7 +62,7 @@ class HandleByteSource : public ByteSource {
 
 bool fileTestPasses(const std::string& name) {
   std::wstring wide = wideFromUtf8(name);
-  if (!usableName(wide)) return false;
+  if (!usableName(wide) || isDeviceName(wide)) return false;
   WIN32_FIND_DATAW entry;
   HANDLE search = ::FindFirstFileExW(wide.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
                                      nullptr, FIND_FIRST_EX_LARGE_FETCH);

@@ -4,6 +4,8 @@
 // keyboard. That mode writes and reads the standard handles with WriteFile
 // and ReadFile, so the bytes are the same as on Linux: no newline
 // translation, no code page conversion. It has no signals.
+#include "platform/windows/windows_terminal.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -11,7 +13,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/terminal.h"
 #include "platform/windows/windows_console.h"
 
 namespace kalvoro {
@@ -110,12 +111,14 @@ ReadStatus NoConsoleTerminal::readKeyboard(std::string& out, int timeoutMs) {
 
 }  // namespace
 
+std::unique_ptr<Terminal> openNoConsoleTerminal() { return std::make_unique<NoConsoleTerminal>(); }
+
 std::unique_ptr<Terminal> openConsoleTerminal() {
   // Whatever goes through the C runtime's streams (the out-of-memory message
   // of main) goes out byte for byte, as the terminal's own writes do.
   for (FILE* stream : {stdin, stdout, stderr}) ::_setmode(::_fileno(stream), _O_BINARY);
   if (std::unique_ptr<Terminal> console = openWindowsConsole()) return console;
-  return std::make_unique<NoConsoleTerminal>();
+  return openNoConsoleTerminal();
 }
 
 }  // namespace kalvoro
