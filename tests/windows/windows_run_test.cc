@@ -2,9 +2,10 @@
 // the command line as one text split by the program itself (started with
 // exact command lines through launch.exe), the directory search with its
 // attributes and wildcards, names that mean something else to Windows
-// (drive letters, UNC paths, devices, streams), and files shared or held by
-// another process. Every case compares exact bytes; each also checks that
-// the run touched nothing in its directory beyond the listings.
+// (drive letters, UNC paths, devices, streams), files shared or held by
+// another process, and a full disk. Every case compares exact bytes; each
+// also checks that the run touched nothing in its directory beyond the
+// listings.
 //
 // Runs only when KALVORO_E2E_EXE names kalvoro.exe (scripts/windows_e2e.sh).
 #include <fcntl.h>
@@ -177,9 +178,10 @@ class WindowsRun : public ::testing::Test {
   }
 };
 
-// Rule 1 of the command line, and the code page 437 conversion of the name,
-// as the program applies them to the text GetCommandLineW gives it. The C
-// runtime's argv and CommandLineToArgvW split several of these differently.
+// The program's own splitting of the command line, and the code page 437
+// conversion of the name, as the program applies them to the text that
+// GetCommandLineW gives it. The C runtime's argv and CommandLineToArgvW
+// split several of these differently.
 TEST_F(WindowsRun, CommandLineSplitting) {
   TempDir dir;
   dir.write("a.pgn", gameFile("A file"));
@@ -308,11 +310,12 @@ TEST_F(WindowsRun, NamesWithAMeaningOfTheirOwn) {
       {"trailing blank, which Windows drops", "g.pgn ", {Outcome::Read, "Game"}},
       {"alternate stream", "g.pgn:x", {Outcome::NotFound, ""}},
       {"name longer than 260 characters", std::string(300, 'a') + ".pgn", {Outcome::NotFound, ""}},
-      // The search reports a device name as a plain file: the test passes.
-      {"the null device", "NUL", {Outcome::Empty, ""}},
-      {"the console, which a run without one cannot open",
-       "CON",
-       {Outcome::OpenError, "CON\r\n(DOS Error 6)"}},
+      // The search reports an entry for a device name, but a device is no
+      // file: the test fails.
+      {"the null device", "NUL", {Outcome::NotFound, ""}},
+      {"the console", "CON", {Outcome::NotFound, ""}},
+      {"the console in lower case", "con", {Outcome::NotFound, ""}},
+      {"a device in a directory", "sub\\NUL", {Outcome::NotFound, ""}},
   };
   for (const Case& c : cases) {
     for (const char* f : kListingFiles) fs::remove(dir.file(f));
@@ -322,20 +325,20 @@ TEST_F(WindowsRun, NamesWithAMeaningOfTheirOwn) {
   }
 }
 
-// COM1 and LPT1 name a serial and a parallel port. The test prefix maps
-// them to no device (scripts/windows_e2e.sh), as on a machine without such
-// ports, so nothing real is touched. The search reports a device name as a
-// file, Wine opens the port and its first read fails (1, invalid function).
+// COM1 and LPT1 name a serial and a parallel port: no file, so the test
+// fails and nothing is opened. The test prefix maps them to no device all
+// the same (scripts/windows_e2e.sh), so that a fault here cannot reach the
+// machine's own ports (Wine maps /dev/ttyS0 to COM1, and reading it waits).
 TEST_F(WindowsRun, PortNames) {
-  for (const std::string port : {"COM1", "LPT1"}) {
+  for (const std::string port : {"COM1", "LPT1", "com9"}) {
     SCOPED_TRACE(port);
     TempDir dir;
     auto before = snapshot(dir.path());
     RunResult r = runKalvoro(dir.path(), {port}, keysIn("q"));
     EXPECT_EQ(snapshot(dir.path()), before);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Error BASE/2011  Read error: " + port +
-                         "\r\n(DOS Error 1) (Quit, Retry, Default) q");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kNotFound);
+    EXPECT_EQ(r.err, "");
   }
 }
 
