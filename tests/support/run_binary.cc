@@ -131,6 +131,8 @@ RunResult runCommand(const std::string& dir, const std::vector<std::string>& com
                        deadline - std::chrono::steady_clock::now())
                        .count());
     if (left <= 0) {
+      // The whole session: under Wine the program is a child of launch.exe.
+      ::kill(-pid, SIGKILL);
       ::kill(pid, SIGKILL);
       break;
     }
