@@ -78,8 +78,9 @@ class Child {
 
   pid_t pid_ = -1;
   int report_ = -1;
-  int master_ = -1;  // the pseudo-terminal, when there is one
-  int slave_ = -1;   // the test's own handle on it, for reading its modes
+  int master_ = -1;   // the pseudo-terminal, when there is one
+  int slave_ = -1;    // the test's own handle on it, for reading its modes
+  termios before_{};  // its modes before the child started
   std::string reported_;
 };
 
@@ -96,6 +97,8 @@ void startJob(Child& child, int rows, int cols, const Body& body) {
   size.ws_col = static_cast<unsigned short>(cols);
   ::ioctl(child.master_, TIOCSWINSZ, &size);
   child.slave_ = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // Read before the fork: the child may take the terminal over at once.
+  ASSERT_EQ(::tcgetattr(child.slave_, &child.before_), 0);
   int report[2];
   ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
   child.pid_ = ::fork();
@@ -156,7 +159,7 @@ TEST(PosixTerminal, RunsRawOnTheTerminalAndRestoresIt) {
     }
     say(report, "done;");
   });
-  termios before = modesOf(child.slave_);
+  const termios before = child.before_;
   ASSERT_TRUE(child.waitFor("ready;")) << child.reported();
   EXPECT_EQ(child.reported(), "grid=1 30x100 utf8=1 errcon=1 ready;");
   termios raw = modesOf(child.slave_);
@@ -183,7 +186,7 @@ TEST(PosixTerminal, SuspendRestoresAndResumeTakesTheTerminalAgain) {
     t.reset();
     say(report, "done;");
   });
-  termios before = modesOf(child.slave_);
+  const termios before = child.before_;
   ASSERT_TRUE(child.waitFor("ready;"));
   termios raw = modesOf(child.slave_);
   ASSERT_FALSE(testing::sameModes(raw, before));
