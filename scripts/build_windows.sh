@@ -12,10 +12,14 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
 cmake --build "$build" -j "$(nproc)"
 
 export WINEPREFIX="$PWD/$build/wineprefix" WINEDEBUG=-all
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  setsid wineboot -i </dev/null >/dev/null 2>&1
-fi
-setsid wineserver -p </dev/null >/dev/null 2>&1
+# A server that stays up between programs (one already running for this
+# prefix serves as well: -p then fails, which is fine).
+mkdir -p "$WINEPREFIX"
+setsid wineserver -p </dev/null >/dev/null 2>&1 || true
 trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
+# wineboot makes the prefix when there is none and starts Wine's own
+# services before any test: test programs started side by side on a server
+# that is still starting them were seen to hang on their way out.
+setsid -w wineboot </dev/null >/dev/null 2>&1
 # In a session of its own, so that no Wine program can reach the terminal.
 setsid -w ctest --test-dir "$build" --output-on-failure -j "$(nproc)" </dev/null

@@ -80,7 +80,11 @@ ReadStatus NoConsoleTerminal::readPipe(std::string& out, int timeoutMs) {
   ULONGLONG start = ::GetTickCount64();
   for (;;) {
     DWORD available = 0;
-    if (!::PeekNamedPipe(in_, nullptr, 0, nullptr, &available, nullptr)) return ReadStatus::End;
+    // A failed look means the writer has gone. Bytes it wrote before may
+    // still be there (Wine reports a Unix pipe broken as soon as its writer
+    // has closed it), and reading a pipe without a writer never blocks.
+    if (!::PeekNamedPipe(in_, nullptr, 0, nullptr, &available, nullptr))
+      return readSome(out, kReadChunk);
     if (available > 0) return readSome(out, available);
     ULONGLONG waited = ::GetTickCount64() - start;
     if (timeoutMs >= 0 && waited >= ULONGLONG(timeoutMs)) return ReadStatus::Nothing;
@@ -116,7 +120,11 @@ std::unique_ptr<Terminal> openNoConsoleTerminal() { return std::make_unique<NoCo
 std::unique_ptr<Terminal> openConsoleTerminal() {
   // Whatever goes through the C runtime's streams (the out-of-memory message
   // of main) goes out byte for byte, as the terminal's own writes do.
-  for (FILE* stream : {stdin, stdout, stderr}) ::_setmode(::_fileno(stream), _O_BINARY);
+  // A stream without a handle (a process started without them) has no
+  // descriptor to set.
+  for (FILE* stream : {stdin, stdout, stderr}) {
+    if (int fd = ::_fileno(stream); fd >= 0) ::_setmode(fd, _O_BINARY);
+  }
   if (std::unique_ptr<Terminal> console = openWindowsConsole()) return console;
   return openNoConsoleTerminal();
 }
