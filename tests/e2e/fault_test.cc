@@ -85,6 +85,7 @@ const char* const kListingFiles[] = {"kalv-alphab.txt", "kalv-elo.txt", "kalv-ka
                                      "kalv-diff.txt"};
 
 TEST(FaultTest, TerminationSignalWhileAListingIsWritten) {
+  if (underWine()) GTEST_SKIP() << "POSIX termination signals do not reach a Windows program";
   TempDir dir;
   dir.write("big.pgn", uniqueGames(0, 50000));
   RunOptions options;
@@ -101,6 +102,9 @@ TEST(FaultTest, TerminationSignalWhileAListingIsWritten) {
 }
 
 TEST(FaultTest, TerminationSignalAtAFailurePromptUnderATerminal) {
+  if (underWine())
+    GTEST_SKIP() << "a pseudo-terminal is no Windows console, and POSIX signals do not reach a "
+                    "Windows program";
   TempDir dir;
   dir.write("g.pgn", kSmallGames);
   ASSERT_EQ(::mkdir(dir.file("kalv-elo.txt").c_str(), 0755), 0);  // cannot be created
@@ -151,6 +155,9 @@ TEST(FaultTest, SecondRunInTheSameDirectoryIsRefusedTheOpenListing) {
 }
 
 TEST(FaultTest, LineWithoutEndBeyondTheMemoryLimit) {
+  if (underWine())
+    GTEST_SKIP()
+        << "an address-space limit is a POSIX resource limit; Wine itself reserves more at start";
 #ifdef KALVORO_ADDRESS_SANITIZER
   GTEST_SKIP() << "the address sanitizer needs more address space than the limit allows";
 #endif

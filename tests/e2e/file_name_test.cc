@@ -3,6 +3,7 @@
 // those bytes as code page 437 glyphs.
 #include <gtest/gtest.h>
 
+#include "console/cp437.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -12,6 +13,7 @@ namespace {
 using testing::runKalvoro;
 using testing::RunResult;
 using testing::TempDir;
+using testing::underWine;
 
 const std::string kGame = "[White \"Anna\"]\r\n[Black \"Bruno\"]\r\n[Result \"1-0\"]\r\n\r\n";
 const std::string kAnna = "\r\n Anna                          0   400   400     1 ";
@@ -22,6 +24,17 @@ TEST(FileNameTest, NamesWithControlsAndAccentsAreFoundAndRead) {
     TempDir dir;
     dir.write(name, kGame);
     RunResult r = runKalvoro(dir.path(), {name});
+    const std::string asGiven = cp437FromUtf8(name);
+    if (underWine() && asGiven.find_first_of("\t\x07") != std::string::npos) {
+      // Windows names hold no controls below 32. Wine's search still finds
+      // the Linux file; the open refuses the name (123, invalid name).
+      EXPECT_EQ(r.status, 1) << name;
+      EXPECT_EQ(r.out, "Error BASE/2010  Open error: " + asGiven +
+                           "\r\n(DOS Error 123) (Quit, Retry, Default) ")
+          << name;
+      EXPECT_FALSE(dir.exists("kalv-alphab.txt")) << name;
+      continue;
+    }
     EXPECT_EQ(r.status, 0) << name;
     EXPECT_EQ(r.err, "") << name;
     EXPECT_EQ(dir.read("kalv-alphab.txt").substr(0, kAnna.size()), kAnna) << name;

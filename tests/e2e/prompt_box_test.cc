@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/pty_run.h"
+#include "support/run_binary.h"
 #include "support/screen_image.h"
 #include "support/temp_dir.h"
 
@@ -61,6 +62,7 @@ std::string span(const ScreenImage& screen, int row, int from, int length) {
 }
 
 TEST(PromptBox, AnswersFromTheKeyboardAndTheMouse) {
+  if (underWine()) GTEST_SKIP() << "a pseudo-terminal is no Windows console";
   struct Case {
     const char* name;
     std::vector<std::string> answers;
@@ -108,6 +110,7 @@ TEST(PromptBox, AnswersFromTheKeyboardAndTheMouse) {
 }
 
 TEST(PromptBox, DrawnWhereTheLayoutSaysAndRemovedAfterwards) {
+  if (underWine()) GTEST_SKIP() << "a pseudo-terminal is no Windows console";
   TempDir dir;
   PtyResult r = runWithAnswers(dir, {"q"});
   ASSERT_FALSE(r.timedOut);
@@ -140,6 +143,7 @@ TEST(PromptBox, DrawnWhereTheLayoutSaysAndRemovedAfterwards) {
 }
 
 TEST(PromptBox, SmallTerminalGetsTheLineForm) {
+  if (underWine()) GTEST_SKIP() << "a pseudo-terminal is no Windows console";
   TempDir dir;
   PtyOptions options;
   options.rows = 4;

@@ -19,6 +19,7 @@ using testing::RunResult;
 using testing::sourcePath;
 using testing::TempDir;
 using testing::toCrlf;
+using testing::underWine;
 
 const char* const kListingFiles[] = {"kalv-alphab.txt", "kalv-elo.txt", "kalv-kalv.txt",
                                      "kalv-diff.txt"};
@@ -183,6 +184,10 @@ TEST(RunTest, ListingThatCannotBeCreated) {
 
 TEST(RunTest, ListingOnAFullDiskIsReportedAndRemoved) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  if (underWine()) {
+    GTEST_SKIP() << "Wine cannot delete a link to /dev/full (error 87); the Windows cases "
+                    "fill a small file system instead";
+  }
   TempDir dir;
   dir.write("g.pgn", kWorkedExample);
   ASSERT_EQ(::symlink("/dev/full", dir.file("kalv-kalv.txt").c_str()), 0);
@@ -200,8 +205,11 @@ TEST(RunTest, GameFileThatPassesTheTestButCannotBeOpened) {
   TempDir dir;
   dir.write("g.pgn", kWorkedExample);
   dir.write("kalv-alphab.txt", "earlier run");
+  // The system's own error for a name with wildcards: POSIX finds no such
+  // file, Windows calls the name invalid.
+  const std::string code = underWine() ? "123" : "2";
   const std::string prompt =
-      "Error BASE/2010  Open error: *.pgn\r\n(DOS Error 2) (Quit, Retry, Default) ";
+      "Error BASE/2010  Open error: *.pgn\r\n(DOS Error " + code + ") (Quit, Retry, Default) ";
   RunResult quit = runKalvoro(dir.path(), {"*.pgn"}, keysIn("q"));
   EXPECT_EQ(quit.status, 1);
   EXPECT_EQ(quit.out, prompt + "q");

@@ -73,6 +73,7 @@ ModelScreen modelScreen(std::string_view console, int rows, int cols, bool utf8)
 }
 
 TEST(TerminalConsole, UsageGoesToTheTerminalNotToStandardOutput) {
+  if (underWine()) GTEST_SKIP() << "a pseudo-terminal is no Windows console";
   TempDir dir;
   PtyOptions options;
   options.stdoutFile = dir.file("stdout.txt");
@@ -95,6 +96,7 @@ TEST(TerminalConsole, UsageGoesToTheTerminalNotToStandardOutput) {
 // The whole run, listings and odd bytes included, leaves on the terminal what
 // the console model says, on terminals of several sizes and character sets.
 TEST(TerminalConsole, TerminalShowsWhatTheModelSays) {
+  if (underWine()) GTEST_SKIP() << "a pseudo-terminal is no Windows console";
   struct Case {
     int rows, cols;
     std::string locale;
@@ -133,6 +135,7 @@ TEST(TerminalConsole, TerminalShowsWhatTheModelSays) {
 // The cancel keys, keys that are not, and signals from outside, each while a
 // failure prompt waits (so the program is surely running) or typed ahead.
 TEST(TerminalConsole, CancelKeysAndSignals) {
+  if (underWine()) GTEST_SKIP() << "a pseudo-terminal is no Windows console";
   const std::string game =
       "[White \"Alpha\"]\r\n[Black \"Beta\"]\r\n[Result \"1-0\"]\r\n[WhiteElo \"123456\"]\r\n";
   const std::string prompt = "WHITEELO";

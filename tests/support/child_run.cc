@@ -29,8 +29,7 @@ ChildRun::ChildRun(const std::string& dir, const std::vector<std::string>& args,
   if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC)) {
     throw std::runtime_error("pipe failed");
   }
-  std::vector<std::string> argvStore{KALVORO_BINARY};
-  argvStore.insert(argvStore.end(), args.begin(), args.end());
+  std::vector<std::string> argvStore = kalvoroCommand(args);
   std::vector<char*> argv;
   for (auto& a : argvStore) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -67,6 +66,9 @@ ChildRun::ChildRun(const std::string& dir, const std::vector<std::string>& args,
 
 ChildRun::~ChildRun() {
   if (pid_ > 0) {
+    // The whole session (under Wine, launch.exe's child too), and the child
+    // itself in case it has not made its session yet.
+    ::kill(-pid_, SIGKILL);
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
   }
@@ -109,6 +111,7 @@ RunResult ChildRun::finish(double timeoutSeconds) {
   auto deadline = Clock::now() + std::chrono::milliseconds(int64_t(timeoutSeconds * 1000));
   while (readSome(msLeft(deadline))) {
     if (msLeft(deadline) == 0) {
+      ::kill(-pid_, SIGKILL);
       ::kill(pid_, SIGKILL);
       break;
     }

@@ -7,18 +7,88 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace kalvoro::testing {
 
+namespace {
+
+const char* windowsProgram() {
+  const char* exe = std::getenv("KALVORO_E2E_EXE");
+  return exe && *exe ? exe : nullptr;
+}
+
+std::string launcher() {
+  const char* path = std::getenv("KALVORO_E2E_LAUNCHER");
+  if (path && *path) return path;
+  std::string exe = windowsProgram();
+  return exe.substr(0, exe.find_last_of('/') + 1) + "launch.exe";
+}
+
+}  // namespace
+
+bool underWine() { return windowsProgram() != nullptr; }
+
+std::string windowsPath(const std::string& unixPath) {
+  std::string out = "Z:" + unixPath;
+  for (char& c : out) {
+    if (c == '/') c = '\\';
+  }
+  return out;
+}
+
+std::string hexText(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+std::vector<std::string> launcherCommand(const std::vector<std::string>& args) {
+  const char* wine = std::getenv("KALVORO_WINE");
+  std::vector<std::string> command = {wine && *wine ? wine : "/usr/bin/wine", launcher()};
+  command.insert(command.end(), args.begin(), args.end());
+  return command;
+}
+
+std::string windowsExecutable() { return windowsPath(windowsProgram()); }
+
+std::vector<std::string> kalvoroCommand(const std::vector<std::string>& args) {
+  if (!underWine()) {
+    std::vector<std::string> command = {KALVORO_BINARY};
+    command.insert(command.end(), args.begin(), args.end());
+    return command;
+  }
+  // Each argument in double quotes: the program's own splitting gives it back
+  // as it is (an argument holding a double quote cannot be given this way).
+  std::string line = "kalvoro.exe";
+  for (const std::string& arg : args) {
+    if (arg.find('"') != std::string::npos) throw std::invalid_argument("a quote in " + arg);
+    line += " \"" + arg + "\"";
+  }
+  return kalvoroCommandLine(line);
+}
+
+std::vector<std::string> kalvoroCommandLine(const std::string& commandLine) {
+  return launcherCommand({"run", hexText(windowsExecutable()), hexText(commandLine)});
+}
+
 RunResult runKalvoro(const std::string& dir, const std::vector<std::string>& args,
+                     const RunOptions& options) {
+  return runCommand(dir, kalvoroCommand(args), options);
+}
+
+RunResult runCommand(const std::string& dir, const std::vector<std::string>& command,
                      const RunOptions& options) {
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC)) {
     throw std::runtime_error("pipe failed");
   }
-  std::vector<std::string> argvStore{KALVORO_BINARY};
-  argvStore.insert(argvStore.end(), args.begin(), args.end());
+  std::vector<std::string> argvStore = command;
   std::vector<char*> argv;
   for (auto& a : argvStore) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -61,6 +131,8 @@ RunResult runKalvoro(const std::string& dir, const std::vector<std::string>& arg
                        deadline - std::chrono::steady_clock::now())
                        .count());
     if (left <= 0) {
+      // The whole session: under Wine the program is a child of launch.exe.
+      ::kill(-pid, SIGKILL);
       ::kill(pid, SIGKILL);
       break;
     }

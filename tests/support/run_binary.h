@@ -2,6 +2,17 @@
 // (setsid), with pipes for standard input, output and error, in a given
 // directory. This is the no-terminal mode, where standard output is the
 // console and standard input the keyboard, so every byte can be checked.
+//
+// The program under test is the Linux build's kalvoro, or, when the
+// environment variable KALVORO_E2E_EXE names a kalvoro.exe, that Windows
+// program run under Wine, so the same cases check both builds. It is then
+// started through launch.exe (tests/windows/launch.cc; KALVORO_E2E_LAUNCHER,
+// else the one beside kalvoro.exe), which gives it an exact command line and
+// its standard input as a Windows pipe, as a Windows parent would: Wine's
+// own pipes from a Unix parent cannot be peeked at. KALVORO_WINE names
+// another wine. Cases that cannot apply to the Windows program (a
+// pseudo-terminal, POSIX signals, resource limits) skip themselves when
+// underWine() is true.
 #pragma once
 
 #include <string>
@@ -26,5 +37,26 @@ struct RunOptions {
 
 RunResult runKalvoro(const std::string& dir, const std::vector<std::string>& args,
                      const RunOptions& options = {});
+
+// Runs any command (argv[0] a path) the way runKalvoro runs the program.
+RunResult runCommand(const std::string& dir, const std::vector<std::string>& argv,
+                     const RunOptions& options = {});
+
+// True when the program under test is a kalvoro.exe run under Wine.
+bool underWine();
+// The command that starts the program under test with `args`.
+std::vector<std::string> kalvoroCommand(const std::vector<std::string>& args);
+
+// Under Wine only: the command that starts kalvoro.exe with exactly this
+// command line (UTF-8, the program's name included).
+std::vector<std::string> kalvoroCommandLine(const std::string& commandLine);
+// Under Wine only: wine, launch.exe and `args` (see launch.cc).
+std::vector<std::string> launcherCommand(const std::vector<std::string>& args);
+// The Windows name of kalvoro.exe under Wine.
+std::string windowsExecutable();
+// The Windows name of a Unix path: Wine's drive Z: is the root.
+std::string windowsPath(const std::string& unixPath);
+// Bytes as lowercase hexadecimal text, as launch.exe takes its arguments.
+std::string hexText(const std::string& bytes);
 
 }  // namespace kalvoro::testing
