@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/file_system.h"
+#include "intake/game_table.h"
 #include "intake/intake.h"
 #include "intake/tag_rules.h"
 #include "rating/player_aggregation.h"
@@ -37,7 +38,7 @@ void writeSummary() {
 
 }  // namespace
 
-int runSequence(const std::optional<std::string>& parameter) {
+int runSequence(const std::optional<std::string>& parameter, const GamePass& pass) {
   KALVORO_TRACE("runSequence");
   clearScreen();
   if (!parameter) {
@@ -53,15 +54,14 @@ int runSequence(const std::optional<std::string>& parameter) {
 
   KALVORO_AT();
   pollKeyboard();
-  std::unique_ptr<RecordTable> games = createGameTable();
+  std::unique_ptr<RecordTable> players = createPlayerTable();
   KALVORO_AT();
-  runIntake(name, [&games](std::string_view line) { applyTagRules(*games, line); });
+  pass.readGames(name, *players);
 
   KALVORO_AT();
   pollKeyboard();
-  std::unique_ptr<RecordTable> players = createPlayerTable();
   KALVORO_AT();
-  accumulateGames(*games, *players);
+  pass.countGames(*players);
   KALVORO_AT();
   pollKeyboard();
   computeAchievedRatings(*players);
@@ -72,9 +72,27 @@ int runSequence(const std::optional<std::string>& parameter) {
 
   players->close();
   players.reset();
-  games.reset();
   writeSummary();
   return 0;
+}
+
+int runSequence(const std::optional<std::string>& parameter) {
+  // The game table holds the game being read; each complete game is
+  // counted into the player table by the accumulator at once.
+  std::unique_ptr<GameAccumulator> accumulator;
+  GamePass streamed{
+      [&accumulator](const std::string& name, RecordTable& players) {
+        accumulator = std::make_unique<GameAccumulator>(players);
+        GameTable games([&accumulator](const GameRecord& game) { accumulator->countGame(game); });
+        runIntake(name, [&games](std::string_view line) { applyTagRules(games, line); });
+        games.finish();
+      },
+      [&accumulator](RecordTable&) {
+        accumulator->raiseDeferredFailures();
+        accumulator.reset();
+      },
+  };
+  return runSequence(parameter, streamed);
 }
 
 }  // namespace kalvoro
