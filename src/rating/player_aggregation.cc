@@ -170,34 +170,58 @@ void accumulateGames(RecordTable& games, RecordTable& players) {
   games.close();
 }
 
-GameAccumulator::GameAccumulator(RecordTable& players) : players_(players) {}
+// The games read ahead of the one counted, as in accumulateGames: a game's
+// players' index slots are prefetched when it is queued, their rows half-way
+// to its turn.
+struct GameAccumulator::Ahead {
+  std::array<PendingGame, kLookAhead> games;
+  size_t first = 0;  // the oldest game queued
+  size_t queued = 0;
+};
+
+GameAccumulator::GameAccumulator(RecordTable& players)
+    : players_(players), ahead_(std::make_unique<Ahead>()) {}
 
 GameAccumulator::~GameAccumulator() = default;
 
 void GameAccumulator::countGame(const GameRecord& game) {
-  // The game's fields where the record holds them; only the keys are made.
-  struct {
-    std::string_view white, black, whiteKey, blackKey;
-    const ResultRule* rule;
-    int64_t whiteElo, blackElo;
-  } sides{game.whiteText(),           game.blackText(), {},           {},
-          ruleFor(game.resultText()), game.whiteElo,    game.blackElo};
-  makeKey(sides.white, whiteKey_);
-  makeKey(sides.black, blackKey_);
-  sides.whiteKey = whiteKey_;
-  sides.blackKey = blackKey_;
-  // The table hands its overflows here only while this game is counted, so
-  // it never holds a handler of an accumulator that is gone.
+  Ahead& a = *ahead_;
+  if (a.queued == kLookAhead) countOldest();
+  PendingGame& pending = a.games[(a.first + a.queued) % kLookAhead];
+  pending.white.assign(game.whiteText());
+  pending.black.assign(game.blackText());
+  pending.rule = ruleFor(game.resultText());
+  pending.whiteElo = game.whiteElo;
+  pending.blackElo = game.blackElo;
+  makeKey(pending.white, pending.whiteKey);
+  makeKey(pending.black, pending.blackKey);
+  players_.prefetchSeek(pending.whiteKey);
+  players_.prefetchSeek(pending.blackKey);
+  ++a.queued;
+}
+
+void GameAccumulator::countOldest() {
+  Ahead& a = *ahead_;
+  if (a.queued > kLookAhead / 2) {
+    const PendingGame& later = a.games[(a.first + kLookAhead / 2) % kLookAhead];
+    players_.prefetchSeekRecord(later.whiteKey);
+    players_.prefetchSeekRecord(later.blackKey);
+  }
+  // The table hands its overflows here only while a game is counted, so it
+  // never holds a handler of an accumulator that is gone.
   struct Deferring {
     RecordTable& table;
     ~Deferring() { table.deferOverflows({}); }
   } deferring{players_};
   players_.deferOverflows([this](int field) { deferred_.push_back({field, line_}); });
-  countSides(players_, sides, [this](int line) { line_ = line; });
+  countSides(players_, a.games[a.first], [this](int line) { line_ = line; });
+  a.first = (a.first + 1) % kLookAhead;
+  --a.queued;
 }
 
 // Traced as the pass over all games, whose place each failure names.
 void GameAccumulator::raiseDeferredFailures() {
+  while (ahead_->queued > 0) countOldest();
   KALVORO_TRACE("accumulateGames");
   for (const DeferredFailure& d : deferred_) {
     kalvoroTrace_.at(d.line);

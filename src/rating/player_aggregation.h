@@ -28,8 +28,9 @@ void accumulateGames(RecordTable& games, RecordTable& players);
 
 struct GameRecord;
 
-// The same counting as the games stream in: each complete game is counted
-// at once and nothing of it is kept. A Games or Sum that does not fit keeps
+// The same counting as the games stream in: each complete game is queued
+// and counted a few games later (time for its players' rows to reach the
+// cache), and nothing of it is kept. A Games or Sum that does not fit keeps
 // its overflow marker, as Default leaves it, and its failure is kept to be
 // raised after intake, in game order, where accumulateGames would raise it.
 // The kept failures are few: a field overflows at most once in some
@@ -42,8 +43,8 @@ class GameAccumulator {
   GameAccumulator& operator=(const GameAccumulator&) = delete;
 
   void countGame(const GameRecord& game);
-  // Raises the kept failures in order with the call chain of accumulateGames;
-  // Quit ends the run at the first one it answers.
+  // Counts the games still queued, then raises the kept failures in order with the call chain of
+  // accumulateGames; Quit ends the run at the first one it answers.
   void raiseDeferredFailures();
 
  private:
@@ -51,9 +52,11 @@ class GameAccumulator {
     int field;
     int line;  // the line of the side being counted, as accumulateGames marks it
   };
+  struct Ahead;
+  void countOldest();
+
   RecordTable& players_;
-  std::string whiteKey_;
-  std::string blackKey_;
+  std::unique_ptr<Ahead> ahead_;
   int line_ = 0;
   std::vector<DeferredFailure> deferred_;
 };

@@ -214,11 +214,6 @@ TEST(PlayerAggregationTest, StreamedOverflowsWaitAndComeInGameOrder) {
   for (int i = 0; i < 9961; ++i) count("Rich", "Poor", "1-0", 0, 99999);  // Sum overflows last
   for (int i = 0; i < 90039; ++i) count("Busy", "Poor", "*", 0, 0);       // Poor's Games too
   EXPECT_EQ(fake.shown(), "");
-  players->seek(playerKey("Rich"));
-  EXPECT_EQ(players->getNumber(kSum), 0);  // the marker reads 0, as after Default
-  EXPECT_EQ(players->getNumber(kGames), 9961);
-  players->seek(playerKey("Poor"));
-  EXPECT_EQ(players->getNumber(kGames), 0);
 
   EXPECT_THROW(accumulator.raiseDeferredFailures(), RunExit);
   EXPECT_EQ(fake.shown(),
@@ -228,6 +223,13 @@ TEST(PlayerAggregationTest, StreamedOverflowsWaitAndComeInGameOrder) {
   EXPECT_EQ(err.substr(0, 74),
             "\r\nError DBFNTX/1021  Data width error: GAMES\r\nCalled from accumulateGames(")
       << err;
+  // Every game was counted before the first failure was raised, each
+  // overflowed field going on from its marker as after Default.
+  players->seek(playerKey("Rich"));
+  EXPECT_EQ(players->getNumber(kSum), 0);
+  EXPECT_EQ(players->getNumber(kGames), 9961);
+  players->seek(playerKey("Poor"));
+  EXPECT_EQ(players->getNumber(kGames), 0);
 }
 
 }  // namespace
