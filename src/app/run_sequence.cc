@@ -7,6 +7,7 @@
 #include "intake/game_table.h"
 #include "intake/intake.h"
 #include "intake/tag_rules.h"
+#include "rating/counting_thread.h"
 #include "rating/player_aggregation.h"
 #include "report/listings.h"
 
@@ -77,15 +78,18 @@ int runSequence(const std::optional<std::string>& parameter, const GamePass& pas
 }
 
 int runSequence(const std::optional<std::string>& parameter) {
-  // The game table holds the game being read; each complete game is
-  // counted into the player table by the accumulator at once.
+  // The game table holds the game being read; each complete game goes to
+  // the counting thread, which counts it into the player table while intake
+  // reads on. The thread ends within intake, so it never outlives the table.
   std::unique_ptr<GameAccumulator> accumulator;
   GamePass streamed{
       [&accumulator](const std::string& name, RecordTable& players) {
         accumulator = std::make_unique<GameAccumulator>(players);
-        GameTable games([&accumulator](const GameRecord& game) { accumulator->countGame(game); });
+        CountingThread counting(*accumulator);
+        GameTable games([&counting](const GameRecord& game) { counting.add(game); });
         runIntake(name, [&games](std::string_view line) { applyTagRules(games, line); });
         games.finish();
+        counting.finish();
       },
       [&accumulator](RecordTable&) {
         accumulator->raiseDeferredFailures();
