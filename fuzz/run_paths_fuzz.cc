@@ -7,11 +7,11 @@
 // Input: byte 0 chooses the console (bit 0: a 25 x 80 terminal, else none);
 // byte 1 is the count of answer bytes that follow; each answer byte is a
 // raw key when its top bit is set (the low seven bits), else "q" for one in
-// five values and "d" otherwise. The rest is the game file, where byte 0xFF,
-// two bytes of a count n and a byte of a length L stand for the L bytes that
-// follow repeated 4 n times (up to 4 MB in all): so that a player's 100000th
-// game or a Sum of ten digits, which the aggregation reports only after
-// intake, is in reach of small inputs.
+// five values and "d" otherwise. The rest is the game file, where the bytes
+// 0xFF 0xFE, two bytes of a count n and a byte of a length L stand for the L
+// bytes that follow repeated n times (up to 2 MB in all): so that a player's
+// 100000th game or a Sum of ten digits, which the aggregation reports only
+// after intake, is in reach of small inputs.
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,14 +40,14 @@ void writeAll(const char* name, std::string_view bytes) {
 }
 
 std::string expand(const uint8_t* p, const uint8_t* end) {
-  constexpr size_t kLimit = 4 << 20;
+  constexpr size_t kLimit = 2 << 20;
   std::string out;
   while (p < end) {
-    if (*p == 0xFF && end - p >= 4 && size_t(end - p - 4) >= p[3]) {
-      size_t times = 4 * (size_t(p[1]) << 8 | p[2]);
-      std::string_view unit(reinterpret_cast<const char*>(p) + 4, p[3]);
+    if (end - p >= 5 && p[0] == 0xFF && p[1] == 0xFE && size_t(end - p - 5) >= p[4]) {
+      size_t times = size_t(p[2]) << 8 | p[3];
+      std::string_view unit(reinterpret_cast<const char*>(p) + 5, p[4]);
       for (size_t i = 0; i < times && out.size() + unit.size() <= kLimit; ++i) out += unit;
-      p += 4 + p[3];
+      p += 5 + p[4];
     } else {
       out += char(*p++);
     }
