@@ -68,12 +68,22 @@ void differ(const char* what) {
 
 }  // namespace
 
+// Removes the work directory and what the runs left in it.
+static void removeWorkDir() {
+  for (const char* f :
+       {"g.pgn", "kalv-alphab.txt", "kalv-elo.txt", "kalv-kalv.txt", "kalv-diff.txt"}) {
+    std::remove((workDir + "/" + f).c_str());
+  }
+  ::rmdir(workDir.c_str());
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char dir[] = "/tmp/kalvoro_run_paths_XXXXXX";
   char start[4096];
   if (!::mkdtemp(dir) || !::getcwd(start, sizeof start)) std::abort();
   workDir = dir;
   startDir = start;
+  std::atexit(removeWorkDir);
   return 0;
 }
 
