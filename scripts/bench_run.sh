@@ -3,7 +3,9 @@
 # millions of games, a few hundred thousand players), then times a complete
 # kalvoro run on it (no terminal, console to /dev/null) against `wc -l` on the
 # same cached file, and reports the peak resident memory against the budget of
-# 100 bytes per game plus 300 bytes per player plus a few megabytes.
+# 200 bytes per player plus 16 MiB, whatever the number of games.
+# scripts/bench_stream.sh runs the whole set of files (200 MB, ten times
+# that, 1 GB with 120,000 and with 300,000 players).
 #   scripts/bench_run.sh [build-dir] [games] [players]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,10 +44,9 @@ python3 - "$file" "$games" "$rows" "$wc_time" "$run_time" "$peak_kb" <<'PY'
 import os, sys
 path, games, rows, wc, run, peak_kb = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4]), float(sys.argv[5]), int(sys.argv[6])
 size = os.path.getsize(path) / 1e6
-budget = 100 * games + 300 * rows
+budget = 200 * rows + 16 * 2**20
 print(f"file: {size:.0f} MB, {games} games, {rows} players")
 print(f"wc -l:      {wc * 1000:8.0f} ms")
 print(f"kalvoro:    {run * 1000:8.0f} ms   ratio {run / wc:.2f} (target <= 2)")
-print(f"peak RSS:   {peak_kb / 1024:8.1f} MiB; budget 100 B/game + 300 B/player = {budget / 2**20:.1f} MiB + a few MiB")
-print(f"            = {(peak_kb * 1024) / games:.1f} bytes per game all told")
+print(f"peak RSS:   {peak_kb / 1024:8.1f} MiB; budget 200 B/player + 16 MiB = {budget / 2**20:.1f} MiB")
 PY

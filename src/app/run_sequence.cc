@@ -3,9 +3,11 @@
 #include "console/call_chain.h"
 #include "console/console.h"
 #include "console/cp437.h"
+#include "intake/game_table.h"
 #include "intake/intake.h"
 #include "intake/tag_rules.h"
 #include "platform/file_system.h"
+#include "rating/counting_thread.h"
 #include "rating/player_aggregation.h"
 #include "report/listings.h"
 
@@ -37,7 +39,7 @@ void writeSummary() {
 
 }  // namespace
 
-int runSequence(const std::optional<std::string>& parameter) {
+int runSequence(const std::optional<std::string>& parameter, const GamePass& pass) {
   KALVORO_TRACE("runSequence");
   clearScreen();
   if (!parameter) {
@@ -53,15 +55,14 @@ int runSequence(const std::optional<std::string>& parameter) {
 
   KALVORO_AT();
   pollKeyboard();
-  std::unique_ptr<RecordTable> games = createGameTable();
+  std::unique_ptr<RecordTable> players = createPlayerTable();
   KALVORO_AT();
-  runIntake(name, [&games](std::string_view line) { applyTagRules(*games, line); });
+  pass.readGames(name, *players);
 
   KALVORO_AT();
   pollKeyboard();
-  std::unique_ptr<RecordTable> players = createPlayerTable();
   KALVORO_AT();
-  accumulateGames(*games, *players);
+  pass.countGames(*players);
   KALVORO_AT();
   pollKeyboard();
   computeAchievedRatings(*players);
@@ -72,9 +73,30 @@ int runSequence(const std::optional<std::string>& parameter) {
 
   players->close();
   players.reset();
-  games.reset();
   writeSummary();
   return 0;
+}
+
+int runSequence(const std::optional<std::string>& parameter) {
+  // The game table holds the game being read; each complete game goes to
+  // the counting thread, which counts it into the player table while intake
+  // reads on. The thread ends within intake, so it never outlives the table.
+  std::unique_ptr<GameAccumulator> accumulator;
+  GamePass streamed{
+      [&accumulator](const std::string& name, RecordTable& players) {
+        accumulator = std::make_unique<GameAccumulator>(players);
+        CountingThread counting(*accumulator);
+        GameTable games([&counting](const GameRecord& game) { counting.add(game); });
+        runIntake(name, [&games](std::string_view line) { applyTagRules(games, line); });
+        games.finish();
+        counting.finish();
+      },
+      [&accumulator](RecordTable&) {
+        accumulator->raiseDeferredFailures();
+        accumulator.reset();
+      },
+  };
+  return runSequence(parameter, streamed);
 }
 
 }  // namespace kalvoro

@@ -4,11 +4,25 @@
 // signal end it early through RunExit.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "store/record_table.h"
+
 namespace kalvoro {
 
+// How the games reach the player table: intake, which may count each game
+// as soon as it is complete, then what is left of the aggregation pass.
+struct GamePass {
+  std::function<void(const std::string& name, RecordTable& players)> readGames;
+  std::function<void(RecordTable& players)> countGames;
+};
+
+// The run as it streams: a game is counted when it is complete, and the
+// aggregation's failures are raised after intake, in game order.
 int runSequence(const std::optional<std::string>& parameter);
+// The run with the games handed over by `pass`.
+int runSequence(const std::optional<std::string>& parameter, const GamePass& pass);
 
 }  // namespace kalvoro

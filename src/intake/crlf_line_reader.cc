@@ -79,7 +79,7 @@ LineStatus CrlfLineReader::findMore() {
   for (;;) {
     if (scan_ < end_) {
       size_t size = std::min(kChunk, end_ - scan_);
-      lfCount_ = indexLfs(buffer_.data() + scan_, size, lfs_.data());
+      lfCount_ = indexLfs(buffer_.get() + scan_, size, lfs_.data());
       nextLf_ = 0;
       chunkBase_ = scan_;
       scan_ += size;
@@ -92,15 +92,19 @@ LineStatus CrlfLineReader::findMore() {
     // then grow when that still leaves less than a block free. Indexing goes
     // on at the first new byte; the CR before it stays in the buffer.
     if (begin_ > 0) {
-      std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+      std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
       end_ -= begin_;
       scan_ -= begin_;
       begin_ = 0;
     }
-    if (buffer_.size() < end_ + blockSize_ + kWindow) {
-      buffer_.resize(std::max(end_ + blockSize_ + kWindow, buffer_.size() * 2));
+    if (capacity_ < end_ + blockSize_ + kWindow) {
+      size_t capacity = std::max(end_ + blockSize_ + kWindow, capacity_ * 2);
+      auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+      if (end_ > 0) std::memcpy(grown.get(), buffer_.get(), end_);
+      buffer_ = std::move(grown);
+      capacity_ = capacity;
     }
-    long n = source_->read(buffer_.data() + end_, blockSize_);
+    long n = source_->read(buffer_.get() + end_, blockSize_);
     if (n < 0) {
       error_ = static_cast<int>(-n);
       return LineStatus::Error;
@@ -111,6 +115,8 @@ LineStatus CrlfLineReader::findMore() {
       return LineStatus::End;
     }
     end_ += static_cast<size_t>(n);
+    // The window loaded past the data reads defined bytes.
+    std::memset(buffer_.get() + end_, 0, kWindow);
   }
 }
 

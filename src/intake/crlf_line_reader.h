@@ -36,7 +36,7 @@ class CrlfLineReader {
       while (nextLf_ < lfCount_) {
         size_t lf = chunkBase_ + lfs_[nextLf_++];
         if (lf > begin_ && buffer_[lf - 1] == '\r') {
-          line = std::string_view(buffer_.data() + begin_, lf - 1 - begin_);
+          line = std::string_view(buffer_.get() + begin_, lf - 1 - begin_);
           begin_ = lf + 1;
           return LineStatus::Line;
         }
@@ -57,7 +57,10 @@ class CrlfLineReader {
 
   std::unique_ptr<ByteSource> source_;
   size_t blockSize_;
-  std::vector<char> buffer_;
+  // Left uninitialised: only the pages that reads fill are ever touched, so
+  // a small file costs a page or two, not the whole block.
+  std::unique_ptr<char[]> buffer_;
+  size_t capacity_ = 0;
   size_t begin_ = 0;           // first byte not yet delivered
   size_t end_ = 0;             // end of the bytes read
   size_t scan_ = 0;            // first byte not yet indexed

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "intake/game_table.h"
+
 namespace kalvoro {
 
 namespace {
@@ -97,7 +99,8 @@ bool plainValue(std::string_view line, const TagRule& rule, std::string_view& va
   return value.find('"') == std::string_view::npos;
 }
 
-void applyRule(RecordTable& games, const TagRule& rule, std::string_view value) {
+template <typename Table>
+void applyRule(Table& games, const TagRule& rule, std::string_view value) {
   switch (rule.kind) {
     case RuleKind::AppendText:
       games.append();
@@ -126,7 +129,12 @@ std::unique_ptr<RecordTable> createGameTable() {
       std::vector<FieldSpec>(std::begin(kFields), std::end(kFields)));
 }
 
-void applyTagRules(RecordTable& games, std::string_view line) {
+namespace {
+
+// The rules on one line, for the table of all games and for the streaming
+// game table alike.
+template <typename Table>
+void applyRules(Table& games, std::string_view line) {
   // Every test text begins with "[", so only the positions of "[" are
   // examined; a line without one (move text, blank lines) costs one memchr.
   if (line.empty()) return;
@@ -160,6 +168,12 @@ void applyTagRules(RecordTable& games, std::string_view line) {
     applyRule(games, rule, value);
   }
 }
+
+}  // namespace
+
+void applyTagRules(RecordTable& games, std::string_view line) { applyRules(games, line); }
+
+void applyTagRules(GameTable& games, std::string_view line) { applyRules(games, line); }
 
 std::string removeAll(std::string_view text, std::string_view pattern) {
   if (pattern.empty()) return std::string(text);

@@ -20,8 +20,12 @@ enum GameField { kWhite = 0, kBlack, kResult, kWhiteElo, kBlackElo };
 // WhiteElo N 5, BlackElo N 5.
 std::unique_ptr<RecordTable> createGameTable();
 
-// Applies the five rules, in order, to one line.
+class GameTable;
+
+// Applies the five rules, in order, to one line: of the table of all games,
+// or of the streaming game table (game_table.h).
 void applyTagRules(RecordTable& games, std::string_view line);
+void applyTagRules(GameTable& games, std::string_view line);
 
 // The text without the pattern's occurrences, removed left to right without
 // overlap; an occurrence formed by joining the two sides is kept.

@@ -5,6 +5,7 @@
 #include "console/call_chain.h"
 #include "console/console.h"
 #include "console/run_failure.h"
+#include "intake/game_table.h"
 #include "intake/tag_rules.h"
 
 namespace kalvoro {
@@ -104,6 +105,21 @@ void readGame(const RecordTable& games, const RecordTable& players, PendingGame&
   players.prefetchSeek(game.blackKey);
 }
 
+// Counts the game for White, then for Black. `mark` receives the source
+// line of each side before it is counted: the pass over all games marks its
+// call-chain frame with it, and the streamed count keeps it for a failure
+// that it raises later, so that both name the same place.
+template <typename Game, typename Mark>
+void countSides(RecordTable& players, const Game& game, const Mark& mark) {
+  const ResultRule* rule = game.rule;
+  mark(__LINE__);
+  countGame(players, game.white, game.whiteKey, game.whiteElo, rule,
+            rule ? game.blackElo + rule->whiteOffset : 0);
+  mark(__LINE__);
+  countGame(players, game.black, game.blackKey, game.blackElo, rule,
+            rule ? game.whiteElo + rule->blackOffset : 0);
+}
+
 }  // namespace
 
 std::string playerKey(std::string_view name) {
@@ -143,13 +159,7 @@ void accumulateGames(RecordTable& games, RecordTable& players) {
       players.prefetchSeekRecord(later.blackKey);
     }
     PendingGame& game = ahead[next % kLookAhead];
-    const ResultRule* rule = game.rule;
-    KALVORO_AT();
-    countGame(players, game.white, game.whiteKey, game.whiteElo, rule,
-              rule ? game.blackElo + rule->whiteOffset : 0);
-    KALVORO_AT();
-    countGame(players, game.black, game.blackKey, game.blackElo, rule,
-              rule ? game.whiteElo + rule->blackOffset : 0);
+    countSides(players, game, [&](int line) { kalvoroTrace_.at(line); });
     --queued;
     if (!games.atEnd()) {
       readGame(games, players, game);
@@ -158,6 +168,67 @@ void accumulateGames(RecordTable& games, RecordTable& players) {
     }
   }
   games.close();
+}
+
+// The games read ahead of the one counted, as in accumulateGames: a game's
+// players' index slots are prefetched when it is queued, their rows half-way
+// to its turn.
+struct GameAccumulator::Ahead {
+  std::array<PendingGame, kLookAhead> games;
+  size_t first = 0;  // the oldest game queued
+  size_t queued = 0;
+};
+
+GameAccumulator::GameAccumulator(RecordTable& players)
+    : players_(players), ahead_(std::make_unique<Ahead>()) {}
+
+GameAccumulator::~GameAccumulator() = default;
+
+void GameAccumulator::countGame(const GameRecord& game) {
+  Ahead& a = *ahead_;
+  if (a.queued == kLookAhead) countOldest();
+  PendingGame& pending = a.games[(a.first + a.queued) % kLookAhead];
+  pending.white.assign(game.whiteText());
+  pending.black.assign(game.blackText());
+  pending.rule = ruleFor(game.resultText());
+  pending.whiteElo = game.whiteElo;
+  pending.blackElo = game.blackElo;
+  makeKey(pending.white, pending.whiteKey);
+  makeKey(pending.black, pending.blackKey);
+  players_.prefetchSeek(pending.whiteKey);
+  players_.prefetchSeek(pending.blackKey);
+  ++a.queued;
+}
+
+void GameAccumulator::countOldest() {
+  Ahead& a = *ahead_;
+  if (a.queued > kLookAhead / 2) {
+    const PendingGame& later = a.games[(a.first + kLookAhead / 2) % kLookAhead];
+    players_.prefetchSeekRecord(later.whiteKey);
+    players_.prefetchSeekRecord(later.blackKey);
+  }
+  // The table hands its overflows here only while a game is counted, so it
+  // never holds a handler of an accumulator that is gone.
+  struct Deferring {
+    RecordTable& table;
+    ~Deferring() { table.deferOverflows({}); }
+  } deferring{players_};
+  players_.deferOverflows([this](int field) { deferred_.push_back({field, line_}); });
+  countSides(players_, a.games[a.first], [this](int line) { line_ = line; });
+  a.first = (a.first + 1) % kLookAhead;
+  --a.queued;
+}
+
+// Traced as the pass over all games, whose place each failure names.
+void GameAccumulator::raiseDeferredFailures() {
+  while (ahead_->queued > 0) countOldest();
+  KALVORO_TRACE("accumulateGames");
+  for (const DeferredFailure& d : deferred_) {
+    kalvoroTrace_.at(d.line);
+    RunFailure failure = dataWidthFailure(players_.field(d.field).name);
+    raiseFailure(failure);
+  }
+  deferred_.clear();
 }
 
 void computeAchievedRatings(RecordTable& players) {

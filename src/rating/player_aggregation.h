@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/record_table.h"
 
@@ -24,6 +25,41 @@ std::string playerKey(std::string_view name);
 
 // Counts every game for its two players; closes the game table at the end.
 void accumulateGames(RecordTable& games, RecordTable& players);
+
+struct GameRecord;
+
+// The same counting as the games stream in: each complete game is queued
+// and counted a few games later (time for its players' rows to reach the
+// cache), and nothing of it is kept. A Games or Sum that does not fit keeps
+// its overflow marker, as Default leaves it, and its failure is kept to be
+// raised after intake, in game order, where accumulateGames would raise it.
+// The kept failures are few: a field overflows at most once in some
+// thousands of a player's games.
+class GameAccumulator {
+ public:
+  explicit GameAccumulator(RecordTable& players);
+  ~GameAccumulator();
+  GameAccumulator(const GameAccumulator&) = delete;
+  GameAccumulator& operator=(const GameAccumulator&) = delete;
+
+  void countGame(const GameRecord& game);
+  // Counts the games still queued, then raises the kept failures in order with the call chain of
+  // accumulateGames; Quit ends the run at the first one it answers.
+  void raiseDeferredFailures();
+
+ private:
+  struct DeferredFailure {
+    int field;
+    int line;  // the line of the side being counted, as accumulateGames marks it
+  };
+  struct Ahead;
+  void countOldest();
+
+  RecordTable& players_;
+  std::unique_ptr<Ahead> ahead_;
+  int line_ = 0;
+  std::vector<DeferredFailure> deferred_;
+};
 
 // Kalv, then Diff, for every player.
 void computeAchievedRatings(RecordTable& players);

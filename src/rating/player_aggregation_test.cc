@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "console/run_exit.h"
+#include "intake/game_table.h"
 #include "intake/tag_rules.h"
 #include "support/fake_console.h"
 
@@ -26,19 +28,36 @@ std::ostream& operator<<(std::ostream& os, const Row& r) {
             << " " << r.diff;
 }
 
-// Runs the three steps on the games and returns the rows in row order.
-std::vector<Row> aggregate(const std::vector<Game>& list) {
-  std::unique_ptr<RecordTable> games = createGameTable();
-  for (const Game& g : list) {
-    games->append();
-    games->put(kWhite, g.white);
-    games->put(kBlack, g.black);
-    games->put(kResult, g.result);
-    if (g.whiteElo >= 0) games->put(kWhiteElo, g.whiteElo);
-    if (g.blackElo >= 0) games->put(kBlackElo, g.blackElo);
-  }
+// Runs the three steps on the games and returns the rows in row order: by
+// the pass over a table of all games, or streamed, each game counted by the
+// accumulator as it completes and the failures kept raised afterwards.
+std::vector<Row> aggregate(const std::vector<Game>& list, bool streamed = false) {
   std::unique_ptr<RecordTable> players = createPlayerTable();
-  accumulateGames(*games, *players);
+  if (streamed) {
+    GameAccumulator accumulator(*players);
+    GameTable game([&](const GameRecord& complete) { accumulator.countGame(complete); });
+    for (const Game& g : list) {
+      game.append();
+      game.put(kWhite, g.white);
+      game.put(kBlack, g.black);
+      game.put(kResult, g.result);
+      if (g.whiteElo >= 0) game.put(kWhiteElo, Number::ofInteger(g.whiteElo));
+      if (g.blackElo >= 0) game.put(kBlackElo, Number::ofInteger(g.blackElo));
+    }
+    game.finish();
+    accumulator.raiseDeferredFailures();
+  } else {
+    std::unique_ptr<RecordTable> games = createGameTable();
+    for (const Game& g : list) {
+      games->append();
+      games->put(kWhite, g.white);
+      games->put(kBlack, g.black);
+      games->put(kResult, g.result);
+      if (g.whiteElo >= 0) games->put(kWhiteElo, g.whiteElo);
+      if (g.blackElo >= 0) games->put(kBlackElo, g.blackElo);
+    }
+    accumulateGames(*games, *players);
+  }
   computeAchievedRatings(*players);
   std::vector<Row> rows(players->recordCount());
   players->evalAll([&] {
@@ -117,9 +136,11 @@ TEST(PlayerAggregationTest, Cases) {
         {"Li", 1, 5, 6, 5, -1}}},
   };
   for (const Case& c : cases) {
-    FakeConsole fake;
-    EXPECT_EQ(aggregate(c.games), c.rows) << c.what;
-    EXPECT_EQ(fake.shown(), "") << c.what;
+    for (bool streamed : {false, true}) {
+      FakeConsole fake;
+      EXPECT_EQ(aggregate(c.games, streamed), c.rows) << c.what << (streamed ? ", streamed" : "");
+      EXPECT_EQ(fake.shown(), "") << c.what;
+    }
   }
 }
 
@@ -142,26 +163,73 @@ TEST(PlayerAggregationTest, FieldsThatOverflowRaiseTheirFailure) {
        {"Strong", 1, 1000, 12000, 1000, 0}},
   };
   for (const Case& c : cases) {
-    FakeConsole fake;
-    fake.keys() = "dd";
-    std::vector<Row> rows = aggregate(c.games);
-    EXPECT_EQ(fake.shown(), c.shown) << c.what;
-    EXPECT_EQ(rows.at(0), c.first) << c.what;
+    for (bool streamed : {false, true}) {
+      FakeConsole fake;
+      fake.keys() = "dd";
+      std::vector<Row> rows = aggregate(c.games, streamed);
+      EXPECT_EQ(fake.shown(), c.shown) << c.what;
+      EXPECT_EQ(rows.at(0), c.first) << c.what;
+    }
   }
 }
 
 TEST(PlayerAggregationTest, GamesOverflowOnTheLastGameGivesKalvZeroWithoutPrompt) {
-  FakeConsole fake;
-  fake.keys() = "dd";
   std::vector<Game> games(100000, Game{"Busy", "Other", "1-0", 2000, 2000});
   // Both rows overflow on their 100000th game; Games then reads 0 and the
   // division by it gives 0 without a prompt.
   std::vector<Row> expected = {{"Busy", 0, 100000 * 2400, 2000, 0, -2000},
                                {"Other", 0, 100000 * 1600, 2000, 0, -2000}};
-  EXPECT_EQ(aggregate(games), expected);
+  for (bool streamed : {false, true}) {
+    FakeConsole fake;
+    fake.keys() = "dd";
+    EXPECT_EQ(aggregate(games, streamed), expected);
+    EXPECT_EQ(fake.shown(),
+              "Error DBFNTX/1021  Data width error: GAMES (Quit, Default) d"
+              "Error DBFNTX/1021  Data width error: GAMES (Quit, Default) d");
+  }
+}
+
+// Streamed, a Games or Sum that overflows shows nothing while games are
+// counted; the counts go on as after Default, and the failures come in game
+// order when raised, with the call chain of the pass over all games.
+TEST(PlayerAggregationTest, StreamedOverflowsWaitAndComeInGameOrder) {
+  FakeConsole fake;
+  fake.keys() = "dq";
+  std::unique_ptr<RecordTable> players = createPlayerTable();
+  GameAccumulator accumulator(*players);
+  GameRecord game{};
+  auto count = [&](std::string_view white, std::string_view black, std::string_view result,
+                   int64_t whiteElo, int64_t blackElo) {
+    std::string w(white), b(black), r(result);
+    w.resize(25, ' ');
+    b.resize(25, ' ');
+    r.resize(10, ' ');
+    std::copy(w.begin(), w.end(), game.white);
+    std::copy(b.begin(), b.end(), game.black);
+    std::copy(r.begin(), r.end(), game.result);
+    game.whiteElo = whiteElo;
+    game.blackElo = blackElo;
+    accumulator.countGame(game);
+  };
+  for (int i = 0; i < 9961; ++i) count("Rich", "Poor", "1-0", 0, 99999);  // Sum overflows last
+  for (int i = 0; i < 90039; ++i) count("Busy", "Poor", "*", 0, 0);       // Poor's Games too
+  EXPECT_EQ(fake.shown(), "");
+
+  EXPECT_THROW(accumulator.raiseDeferredFailures(), RunExit);
   EXPECT_EQ(fake.shown(),
-            "Error DBFNTX/1021  Data width error: GAMES (Quit, Default) d"
-            "Error DBFNTX/1021  Data width error: GAMES (Quit, Default) d");
+            "Error DBFNTX/1021  Data width error: SUM (Quit, Default) d"
+            "Error DBFNTX/1021  Data width error: GAMES (Quit, Default) q");
+  const std::string err = fake.errors();
+  EXPECT_EQ(err.substr(0, 74),
+            "\r\nError DBFNTX/1021  Data width error: GAMES\r\nCalled from accumulateGames(")
+      << err;
+  // Every game was counted before the first failure was raised, each
+  // overflowed field going on from its marker as after Default.
+  players->seek(playerKey("Rich"));
+  EXPECT_EQ(players->getNumber(kSum), 0);
+  EXPECT_EQ(players->getNumber(kGames), 9961);
+  players->seek(playerKey("Poor"));
+  EXPECT_EQ(players->getNumber(kGames), 0);
 }
 
 }  // namespace

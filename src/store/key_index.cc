@@ -1,12 +1,15 @@
 #include "store/key_index.h"
 
 #include <cstring>
+#include <utility>
 
 namespace kalvoro {
 
 namespace {
 
 constexpr size_t kRecordBytes = sizeof(uint32_t);
+// Slots of this many bytes and more go to huge-page blocks.
+constexpr size_t kLargeBytes = size_t(2) << 20;
 
 uint64_t mix(uint64_t h) {
   h *= 0x9E3779B97F4A7C15ull;
@@ -61,14 +64,24 @@ void KeyIndex::reserve(size_t count) {
 }
 
 void KeyIndex::rehash(size_t capacity) {
-  std::vector<uint64_t> old(capacity * stride_ / 8, 0);
-  old.swap(slots_);
+  std::vector<uint64_t> oldSlots;
+  FixedBlocks oldBlocks(stride_);
+  oldSlots.swap(slots_);
+  std::swap(oldBlocks, blocks_);
+  bool oldLarge = large_;
   size_t oldCapacity = capacity_;
   capacity_ = capacity;
-  const char* oldSlots = reinterpret_cast<const char*>(old.data());
+  large_ = capacity * stride_ >= kLargeBytes;
+  if (large_) {
+    blocks_ = FixedBlocks(stride_);
+    for (size_t i = 0; i < capacity; ++i) std::memset(blocks_.pushBack(), 0, stride_);
+  } else {
+    slots_.assign(capacity * stride_ / 8, 0);
+  }
   size_t mask = capacity_ - 1;
   for (size_t j = 0; j < oldCapacity; ++j) {
-    const char* from = oldSlots + j * stride_;
+    const char* from =
+        oldLarge ? oldBlocks.at(j) : reinterpret_cast<const char*>(oldSlots.data()) + j * stride_;
     if (recordIn(from) == 0) continue;
     size_t i = size_t(hashBytes(from + kRecordBytes, width_)) & mask;
     while (recordIn(slot(i)) != 0) i = (i + 1) & mask;

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "store/fixed_blocks.h"
+
 namespace kalvoro {
 
 // Open addressing with linear probing over slots of a record number and a
@@ -32,9 +34,11 @@ class KeyIndex {
   void prefetch(const char* key) const;
 
  private:
-  char* slot(size_t i) { return reinterpret_cast<char*>(slots_.data()) + i * stride_; }
+  char* slot(size_t i) {
+    return large_ ? blocks_.at(i) : reinterpret_cast<char*>(slots_.data()) + i * stride_;
+  }
   const char* slot(size_t i) const {
-    return reinterpret_cast<const char*>(slots_.data()) + i * stride_;
+    return large_ ? blocks_.at(i) : reinterpret_cast<const char*>(slots_.data()) + i * stride_;
   }
   void rehash(size_t capacity);
 
@@ -42,7 +46,12 @@ class KeyIndex {
   size_t stride_;  // bytes per slot: the record number, the key, padding
   size_t capacity_ = 0;
   size_t count_ = 0;
+  // The slots: a vector while they are few; beyond a huge page's worth, huge
+  // pages, which spare a lookup among hundreds of thousands of keys its walk
+  // of the page tables.
   std::vector<uint64_t> slots_;
+  FixedBlocks blocks_;
+  bool large_ = false;
 };
 
 }  // namespace kalvoro

@@ -106,6 +106,10 @@ void RecordTable::put(int field, const Number& value) {
 void RecordTable::overflow(int field) {
   std::memset(record(current_) + offsets_[size_t(field)], '*',
               size_t(fields_[size_t(field)].width));
+  if (deferOverflow_) {
+    deferOverflow_(field);
+    return;
+  }
   RunFailure failure = dataWidthFailure(fields_[size_t(field)].name);
   raiseFailure(failure);
 }

@@ -93,6 +93,13 @@ class RecordTable {
   void prefetchSeekRecord(std::string_view keyText) const;
   size_t orderCount() const;
 
+  // While a handler is set, a number that does not fit still leaves the
+  // overflow marker, but its failure goes to the handler instead of the
+  // failure handler: the put returns as after Default, and the caller
+  // raises the failure later. An empty handler ends this.
+  using OverflowHandler = std::function<void(int field)>;
+  void deferOverflows(OverflowHandler handler) { deferOverflow_ = std::move(handler); }
+
   // Ends the table's use and releases its storage (close and drop).
   void close();
 
@@ -116,6 +123,7 @@ class RecordTable {
   TableOrder* active_ = nullptr;
   uint32_t pendingRecord_ = 0;  // appended, keys not yet in the orders
   bool found_ = false;
+  OverflowHandler deferOverflow_;
 };
 
 }  // namespace kalvoro

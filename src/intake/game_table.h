@@ -1,0 +1,62 @@
+// GameTable: the game table of a streaming run. It holds the one game being
+// read, with the five fields of the table of all games (White C 25, Black
+// C 25, Result C 10, WhiteElo N 5, BlackElo N 5) and the same put and get
+// rules, so the tag rules fill it exactly as they would fill a record of that
+// table. A game is complete when the next White tag line appends the next
+// one, or at the end of the file: append and finish hand the complete game
+// to the game action and keep nothing of it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "intake/tag_rules.h"
+#include "store/number_text.h"
+
+namespace kalvoro {
+
+// One game as its record reads: the C fields' bytes, blank-padded to their
+// widths, and the N fields' values (0 when blank or overflowed).
+struct GameRecord {
+  char white[25];
+  char black[25];
+  char result[10];
+  int64_t whiteElo;
+  int64_t blackElo;
+
+  std::string_view whiteText() const { return {white, sizeof white}; }
+  std::string_view blackText() const { return {black, sizeof black}; }
+  std::string_view resultText() const { return {result, sizeof result}; }
+};
+
+using GameAction = std::function<void(const GameRecord& game)>;
+
+class GameTable {
+ public:
+  explicit GameTable(GameAction complete) : complete_(std::move(complete)) {}
+
+  // The previous game, if any, is complete; a blank game becomes current.
+  void append();
+  // As a record of the table of all games takes them: text cut or padded to
+  // the field, a number that does not fit leaves the overflow marker (read
+  // as 0) and raises the data-width failure. Nothing before the first append.
+  void put(int field, std::string_view text);
+  void put(int field, const Number& value);
+  // The end of the file: the game being read, if any, is complete.
+  void finish();
+
+  bool hasGame() const { return held_; }
+  const GameRecord& game() const { return game_; }
+
+ private:
+  GameAction complete_;
+  GameRecord game_{};
+  bool held_ = false;
+};
+
+// The value an N field of `width` reads after a put of `value`, or false
+// when the value does not fit.
+bool fieldValue(const Number& value, int width, int64_t& out);
+
+}  // namespace kalvoro

@@ -1,0 +1,58 @@
+// CountingThread: counts the complete games into the player table on a
+// second thread while intake reads on. Games are handed over in batches, in
+// game order, and counted in that order by the GameAccumulator, which keeps
+// every failure it finds for later: nothing of the counting reaches the
+// console, the keyboard or the call chain, so the work may overlap without
+// any change of what is shown or in which order. The thread never outlives
+// its owner: finish waits for the last game, and the destructor (a run
+// ended early) stops it.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "intake/game_table.h"
+#include "rating/player_aggregation.h"
+
+namespace kalvoro {
+
+class CountingThread {
+ public:
+  explicit CountingThread(GameAccumulator& accumulator);
+  // Stops the thread; games not yet counted are dropped.
+  ~CountingThread();
+  CountingThread(const CountingThread&) = delete;
+  CountingThread& operator=(const CountingThread&) = delete;
+
+  void add(const GameRecord& game) {
+    batch_.push_back(game);
+    if (batch_.size() == kBatchGames) handOver();
+  }
+  // Waits until every game added is counted and ends the thread. A failure
+  // of the counting (out of memory) comes out here, or from add.
+  void finish();
+
+ private:
+  static constexpr size_t kBatchGames = 512;
+  static constexpr size_t kMaxBatches = 8;  // handed over and not yet counted
+
+  void handOver();
+  void run();
+
+  GameAccumulator& accumulator_;
+  std::vector<GameRecord> batch_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::vector<GameRecord>> full_;  // in game order
+  std::vector<std::vector<GameRecord>> spare_;
+  bool done_ = false;  // no more batches come
+  bool stop_ = false;  // drop what is left
+  std::exception_ptr failure_;
+  std::thread thread_;  // started last, when everything it uses is set up
+};
+
+}  // namespace kalvoro
