@@ -6,48 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "support/key_text.h"
+
 namespace kalvoro {
 namespace {
 
-std::string describe(const std::deque<Key>& keys) {
-  std::string out;
-  for (const Key& k : keys) {
-    if (!out.empty()) out += ' ';
-    switch (k.kind) {
-      case KeyKind::Char:
-        out += "Char(" + std::to_string(k.ch) + ")";
-        break;
-      case KeyKind::Enter:
-        out += "Enter";
-        break;
-      case KeyKind::Esc:
-        out += "Esc";
-        break;
-      case KeyKind::Tab:
-        out += "Tab";
-        break;
-      case KeyKind::BackTab:
-        out += "BackTab";
-        break;
-      case KeyKind::Left:
-        out += "Left";
-        break;
-      case KeyKind::Right:
-        out += "Right";
-        break;
-      case KeyKind::AltC:
-        out += "AltC";
-        break;
-      case KeyKind::MouseLeft:
-        out += "Mouse(" + std::to_string(k.row) + "," + std::to_string(k.col) + ")";
-        break;
-      case KeyKind::Other:
-        out += "Other";
-        break;
-    }
-  }
-  return out;
-}
+using testing::describeKeys;
 
 struct Case {
   std::vector<std::string> feeds;  // bytes as they arrive, one read each
@@ -60,7 +24,7 @@ std::string decode(bool terminalMode, const std::vector<std::string>& feeds) {
   for (const std::string& f : feeds) decoder.feed(f, keys);
   decoder.flushPending(keys);
   EXPECT_FALSE(decoder.hasPending());
-  return describe(keys);
+  return describeKeys(keys);
 }
 
 TEST(KeyDecoder, TerminalMode) {
@@ -125,7 +89,7 @@ TEST(KeyDecoder, PendingStaysUntilTheSequenceIsComplete) {
   EXPECT_TRUE(keys.empty());
   decoder.feed(";4M", keys);
   EXPECT_FALSE(decoder.hasPending());
-  EXPECT_EQ(describe(keys), "Mouse(3,2)");
+  EXPECT_EQ(describeKeys(keys), "Mouse(3,2)");
 }
 
 // Garbage never makes the decoder hold more than a short sequence back, and

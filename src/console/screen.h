@@ -37,4 +37,18 @@ class Screen {
   virtual void showCursorAt(int row, int col) = 0;
 };
 
+// Cuts a painted run to the part of it inside the grid: moves `col` and the
+// start of `bytes` onto the grid and drops what falls off the right edge.
+// False when the run starts off the grid or lies wholly left of it.
+inline bool clipToGrid(const ScreenGrid& grid, int row, int& col, std::string_view& bytes) {
+  if (row < 0 || row >= grid.rows() || col >= grid.cols()) return false;
+  if (col < 0) {
+    if (size_t(-col) >= bytes.size()) return false;
+    bytes.remove_prefix(size_t(-col));
+    col = 0;
+  }
+  bytes = bytes.substr(0, size_t(grid.cols() - col));
+  return true;
+}
+
 }  // namespace kalvoro

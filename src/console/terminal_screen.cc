@@ -141,19 +141,10 @@ void appendMove(std::string& out, int row, int col) {
 }  // namespace
 
 void TerminalScreen::paint(int row, int col, Paint paint, std::string_view bytes) {
-  const int cols = grid_.cols();
-  if (row < 0 || row >= grid_.rows() || col >= cols) return;
-  if (col < 0) {
-    if (size_t(-col) >= bytes.size()) return;
-    bytes.remove_prefix(size_t(-col));
-    col = 0;
-  }
+  if (!clipToGrid(grid_, row, col, bytes)) return;
   appendMove(out_, row, col);
   out_ += kPaintSequence[static_cast<int>(paint)];
-  for (size_t i = 0; i < bytes.size() && col + int(i) < cols; ++i) {
-    const Glyph& g = glyphs_[static_cast<unsigned char>(bytes[i])];
-    out_.append(g.bytes, g.size);
-  }
+  for (unsigned char b : bytes) out_.append(glyphs_[b].bytes, glyphs_[b].size);
 }
 
 void TerminalScreen::hideCursor() { out_ += "\x1b[?25l"; }

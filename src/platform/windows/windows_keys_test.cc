@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/key_decoder.h"
+#include "support/key_text.h"
 
 namespace kalvoro {
 namespace {
@@ -26,43 +27,9 @@ std::string decoded(const std::string& bytes) {
   KeyDecoder decoder(true);
   std::deque<Key> keys;
   decoder.feed(bytes, keys);
-  std::string out = decoder.hasPending() ? "(pending)" : "";
-  for (const Key& k : keys) {
-    if (!out.empty()) out += ' ';
-    switch (k.kind) {
-      case KeyKind::Char:
-        out += "Char(" + std::to_string(k.ch) + ")";
-        break;
-      case KeyKind::Enter:
-        out += "Enter";
-        break;
-      case KeyKind::Esc:
-        out += "Esc";
-        break;
-      case KeyKind::Tab:
-        out += "Tab";
-        break;
-      case KeyKind::BackTab:
-        out += "BackTab";
-        break;
-      case KeyKind::Left:
-        out += "Left";
-        break;
-      case KeyKind::Right:
-        out += "Right";
-        break;
-      case KeyKind::AltC:
-        out += "AltC";
-        break;
-      case KeyKind::MouseLeft:
-        out += "Mouse(" + std::to_string(k.row) + "," + std::to_string(k.col) + ")";
-        break;
-      case KeyKind::Other:
-        out += "Other";
-        break;
-    }
-  }
-  return out;
+  const std::string keyText = testing::describeKeys(keys);
+  if (!decoder.hasPending()) return keyText;
+  return keyText.empty() ? "(pending)" : "(pending) " + keyText;
 }
 
 TEST(WindowsKeys, KeyRecordsDecodeAsTheKeysPressed) {

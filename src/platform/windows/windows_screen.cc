@@ -90,15 +90,7 @@ void WindowsScreen::writeRows(int first, int last) {
 }
 
 void WindowsScreen::paint(int row, int col, Paint paint, std::string_view bytes) {
-  const int cols = grid_.cols();
-  if (row < 0 || row >= grid_.rows() || col >= cols) return;
-  if (col < 0) {
-    if (size_t(-col) >= bytes.size()) return;
-    bytes.remove_prefix(size_t(-col));
-    col = 0;
-  }
-  bytes = bytes.substr(0, size_t(cols - col));
-  if (bytes.empty()) return;
+  if (!clipToGrid(grid_, row, col, bytes) || bytes.empty()) return;
   syncCells();  // what was written before goes first, so it cannot cover the paint
   const WORD colour = kPaintColour[static_cast<int>(paint)];
   cells_.resize(bytes.size());
