@@ -224,7 +224,10 @@ TEST(TableOrderTest, AppendedRecordsEnterWithTheirLatestKey) {
 class TableOrderModelTest : public ::testing::TestWithParam<std::tuple<bool, Direction>> {};
 
 TEST_P(TableOrderModelTest, MatchesAStableSort) {
-  auto [numeric, direction] = GetParam();
+  // Plain variables, not a structured binding: the lambdas below capture
+  // them, which Clang before 16 does not allow for bindings.
+  const bool numeric = std::get<0>(GetParam());
+  const Direction direction = std::get<1>(GetParam());
   std::mt19937 random(12345);
   const std::string alphabet = std::string("aBb ") + '\xE0';
   auto randomName = [&] {
