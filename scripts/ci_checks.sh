@@ -7,7 +7,9 @@
 #   3. clang-tidy over the program's sources with the checks of .clang-tidy;
 #   4. cppcheck over the same sources;
 #   5. valgrind memcheck on a run of a small worked example;
-#   6. clang-format: the tree is formatted.
+#   6. clang-format: the tree is formatted;
+#   7. the whole tree built with Clang in Debug, warnings as errors, and its
+#      tests run (the builds above use GCC).
 # Any finding fails the script. Fuzzing time per target: FUZZ_SECONDS (15).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -75,5 +77,11 @@ head -c 53 "$work/kalv-alphab.txt" | cmp -s - <(printf '%s' "$expected") ||
 step "formatting"
 git ls-files 'src/*.cc' 'src/*.h' 'tests/*.cc' 'tests/*.h' 'bench/*.cc' 'fuzz/*.cc' 'fuzz/*.h' |
   xargs clang-format --dry-run -Werror
+
+step "Clang debug build and unit tests"
+CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALVORO_WERROR=ON \
+  -DKALVORO_BENCHMARKS=OFF >/dev/null
+cmake --build build-clang -j "$jobs"
+ctest --test-dir build-clang --output-on-failure -j "$jobs"
 
 step "all hardening checks passed"

@@ -54,7 +54,6 @@ void CountingThread::run() {
       if (batch.capacity() > 0) {  // the batch just counted, for reuse
         batch.clear();
         spare_.push_back(std::move(batch));
-        batch = {};
       }
       changed_.wait(lock, [this] { return stop_ || done_ || !full_.empty(); });
       if (stop_ || full_.empty()) return;  // stopped, or done with every batch counted
