@@ -11,6 +11,7 @@
 #include "console/cp437.h"
 #include "platform/windows/windows_keys.h"
 #include "platform/windows/windows_screen.h"
+#include "platform/windows/windows_terminal.h"
 
 namespace kalvoro {
 
@@ -129,17 +130,6 @@ bool isConsoleHandle(HANDLE h) {
          ::GetConsoleMode(h, &mode);
 }
 
-void writeAll(HANDLE h, std::string_view bytes) {
-  if (h == nullptr || h == INVALID_HANDLE_VALUE) return;
-  while (!bytes.empty()) {
-    DWORD put = 0;
-    DWORD want = DWORD(std::min<size_t>(bytes.size(), 1u << 20));
-    // Error-stream failures are not reported.
-    if (!::WriteFile(h, bytes.data(), want, &put, nullptr) || put == 0) return;
-    bytes.remove_prefix(put);
-  }
-}
-
 class WindowsConsole : public Terminal {
  public:
   WindowsConsole(OwnedHandle input, OwnedHandle output, DWORD inputModes,
@@ -154,7 +144,7 @@ class WindowsConsole : public Terminal {
   bool utf8() const override { return true; }  // the console shows any character
   void writeDevice(std::string_view bytes) override;
   void writeErrorStream(std::string_view bytes) override {
-    writeAll(::GetStdHandle(STD_ERROR_HANDLE), bytes);
+    writeToStream(::GetStdHandle(STD_ERROR_HANDLE), bytes);
   }
   bool errorIsConsole() const override { return errorIsConsole_; }
   ReadStatus readKeyboard(std::string& out, int timeoutMs) override;

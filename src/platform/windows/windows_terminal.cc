@@ -25,17 +25,6 @@ constexpr DWORD kReadChunk = 4096;
 
 bool usable(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
 
-void writeAll(HANDLE h, std::string_view bytes) {
-  if (!usable(h)) return;
-  while (!bytes.empty()) {
-    DWORD put = 0;
-    DWORD want = DWORD(std::min<size_t>(bytes.size(), 1u << 30));
-    // Console and error-stream failures are not reported.
-    if (!::WriteFile(h, bytes.data(), want, &put, nullptr) || put == 0) return;
-    bytes.remove_prefix(put);
-  }
-}
-
 class NoConsoleTerminal : public Terminal {
  public:
   NoConsoleTerminal()
@@ -48,8 +37,8 @@ class NoConsoleTerminal : public Terminal {
   int rows() const override { return 0; }
   int cols() const override { return 0; }
   bool utf8() const override { return false; }
-  void writeDevice(std::string_view bytes) override { writeAll(out_, bytes); }
-  void writeErrorStream(std::string_view bytes) override { writeAll(err_, bytes); }
+  void writeDevice(std::string_view bytes) override { writeToStream(out_, bytes); }
+  void writeErrorStream(std::string_view bytes) override { writeToStream(err_, bytes); }
   bool errorIsConsole() const override { return false; }
   ReadStatus readKeyboard(std::string& out, int timeoutMs) override;
   int takeSignal() override { return 0; }
@@ -127,6 +116,17 @@ std::unique_ptr<Terminal> openConsoleTerminal() {
   }
   if (std::unique_ptr<Terminal> console = openWindowsConsole()) return console;
   return openNoConsoleTerminal();
+}
+
+void writeToStream(void* handle, std::string_view bytes) {
+  HANDLE h = static_cast<HANDLE>(handle);
+  if (!usable(h)) return;
+  while (!bytes.empty()) {
+    DWORD put = 0;
+    DWORD want = DWORD(std::min<size_t>(bytes.size(), 1u << 30));
+    if (!::WriteFile(h, bytes.data(), want, &put, nullptr) || put == 0) return;
+    bytes.remove_prefix(put);
+  }
 }
 
 }  // namespace kalvoro
