@@ -151,6 +151,13 @@ std::string cp437FromUnicode(std::u32string_view text) {
   return out;
 }
 
+std::string utf8FromUnicode(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : text) appendUtf8(out, c);
+  return out;
+}
+
 std::string cp437FromUtf8(std::string_view utf8) { return cp437FromUnicode(decodeUtf8(utf8)); }
 
 std::string utf8FromCp437(std::string_view cp437) {

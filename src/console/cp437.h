@@ -26,6 +26,8 @@ unsigned char unicodeToCp437(char32_t c);
 // Decodes UTF-8; a byte that does not start a valid, shortest-form character
 // counts as the character of the same value.
 std::u32string decodeUtf8(std::string_view utf8);
+// The UTF-8 form of Unicode text (a lone surrogate encoded as it stands).
+std::string utf8FromUnicode(std::u32string_view text);
 // Each character converted with unicodeToCp437.
 std::string cp437FromUnicode(std::u32string_view text);
 std::string cp437FromUtf8(std::string_view utf8);

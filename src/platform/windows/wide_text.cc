@@ -37,26 +37,7 @@ std::u32string codePointsFromWide(std::wstring_view wide) {
 }
 
 std::string utf8FromWide(std::wstring_view wide) {
-  std::string out;
-  out.reserve(wide.size());
-  for (char32_t c : codePointsFromWide(wide)) {
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
+  return utf8FromUnicode(codePointsFromWide(wide));
 }
 
 }  // namespace kalvoro
