@@ -87,7 +87,9 @@ int runSequence(const std::optional<std::string>& parameter) {
         accumulator = std::make_unique<GameAccumulator>(players);
         CountingThread counting(*accumulator);
         GameTable games([&counting](const GameRecord& game) { counting.add(game); });
-        runIntake(name, [&games](std::string_view line) { applyTagRules(games, line); });
+        runIntake(
+            name, [&games](std::string_view line) { applyTagRules(games, line); },
+            &tagLineMarker());
         games.finish();
         counting.finish();
       },

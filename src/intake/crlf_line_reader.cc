@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -36,15 +37,6 @@ inline uint64_t lfMask(const char* p) {
 #endif
 }
 
-// The number of bits set, without a library call where the target has no
-// population-count instruction.
-inline size_t bitCount(uint64_t x) {
-  x = x - ((x >> 1) & 0x5555555555555555u);
-  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
-  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
-  return size_t((x * 0x0101010101010101u) >> 56);
-}
-
 // Writes the offsets (from p) of the LF bytes among the first `size` bytes
 // at p, which are at most kChunk, and returns their count. `out` has room for
 // kChunk + 4 offsets: up to four are written for each window whatever its
@@ -71,7 +63,10 @@ size_t indexLfs(const char* p, size_t size, uint16_t* out) {
 }  // namespace
 
 CrlfLineReader::CrlfLineReader(std::unique_ptr<ByteSource> source, size_t blockSize)
-    : source_(std::move(source)), blockSize_(std::max<size_t>(blockSize, 1)), lfs_(kChunk + 4) {
+    : source_(std::move(source)),
+      blockSize_(std::max<size_t>(blockSize, 1)),
+      lfs_(kChunk + 4),
+      scanner_(bestLineScanner()) {
   if (!source_) eof_ = true;
 }
 
@@ -79,7 +74,7 @@ LineStatus CrlfLineReader::findMore() {
   for (;;) {
     if (scan_ < end_) {
       size_t size = std::min(kChunk, end_ - scan_);
-      lfCount_ = indexLfs(buffer_.get() + scan_, size, lfs_.data());
+      lfCount_ = indexLfs(data_ + scan_, size, lfs_.data());
       nextLf_ = 0;
       chunkBase_ = scan_;
       scan_ += size;
@@ -87,43 +82,105 @@ LineStatus CrlfLineReader::findMore() {
       continue;
     }
     if (eof_) return LineStatus::End;  // bytes after the last CR LF are dropped
-
-    // Make room for one more block: move the unfinished line to the front,
-    // then grow when that still leaves less than a block free. Indexing goes
-    // on at the first new byte; the CR before it stays in the buffer.
-    if (begin_ > 0) {
-      std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
-      end_ -= begin_;
-      scan_ -= begin_;
-      begin_ = 0;
-    }
-    if (capacity_ < end_ + blockSize_ + kWindow) {
-      size_t capacity = std::max(end_ + blockSize_ + kWindow, capacity_ * 2);
-      auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-      if (end_ > 0) std::memcpy(grown.get(), buffer_.get(), end_);
-      buffer_ = std::move(grown);
-      capacity_ = capacity;
-    }
-    long n = source_->read(buffer_.get() + end_, blockSize_);
-    if (n < 0) {
-      error_ = static_cast<int>(-n);
-      return LineStatus::Error;
-    }
-    error_ = 0;
-    if (n == 0) {
-      eof_ = true;
-      return LineStatus::End;
-    }
-    end_ += static_cast<size_t>(n);
-    // The window loaded past the data reads defined bytes.
-    std::memset(buffer_.get() + end_, 0, kWindow);
+    LineStatus status = readMore();
+    if (status != LineStatus::Line) return status;
   }
+}
+
+LineStatus CrlfLineReader::readMore() {
+  // Make room for one more block: move the unfinished line to the front,
+  // then grow when that still leaves less than a block free. Scanning goes
+  // on at the first new byte; the CR before it stays in the buffer.
+  if (begin_ > 0) {
+    std::memmove(data_, data_ + begin_, end_ - begin_);
+    end_ -= begin_;
+    scan_ -= begin_;
+    window_ -= std::min(window_, begin_);
+    begin_ = 0;
+  }
+  if (capacity_ < end_ + blockSize_ + kWindow) {
+    size_t capacity = std::max(end_ + blockSize_ + kWindow, capacity_ * 2);
+    auto grown = std::make_unique_for_overwrite<char[]>(kWindow + capacity);
+    std::memset(grown.get(), 0, kWindow);  // read as "no CR" before the data
+    if (end_ > 0) std::memcpy(grown.get() + kWindow, data_, end_);
+    buffer_ = std::move(grown);
+    data_ = buffer_.get() + kWindow;
+    capacity_ = capacity;
+  }
+  long n = source_->read(data_ + end_, blockSize_);
+  if (n < 0) {
+    error_ = static_cast<int>(-n);
+    return LineStatus::Error;
+  }
+  error_ = 0;
+  if (n == 0) {
+    eof_ = true;
+    return LineStatus::End;
+  }
+  end_ += static_cast<size_t>(n);
+  // The window loaded past the data reads defined bytes.
+  std::memset(data_ + end_, 0, kWindow);
+  return LineStatus::Line;
+}
+
+LineStatus CrlfLineReader::findMarked(const LineMarker& marker) {
+  if (!marked_ && bits_.marks != 0) {
+    // A marked line starts after the line ends before the mark.
+    uint64_t before = bits_.ends & ((bits_.marks & -bits_.marks) - 1);
+    if (before != 0) {
+      passed_ += bitCount(before);
+      begin_ = window_ + kWindow - size_t(std::countl_zero(before));
+      bits_.ends &= ~before;
+    }
+    marked_ = true;
+    return LineStatus::Line;
+  }
+  if (!marked_ && bits_.ends != 0) {  // a window's last lines, unmarked
+    passed_ += bitCount(bits_.ends);
+    begin_ = window_ + kWindow - size_t(std::countl_zero(bits_.ends));
+  }
+  bits_ = {};
+  // A mark last in the bytes read is held back until the byte after it is
+  // read too: only then does the scan know whether it is followed as the
+  // marker requires. At the end of the file there is no byte after it.
+  size_t limit = end_ - (end_ > scan_ && !eof_ && data_[end_ - 1] == marker.mark ? 1 : 0);
+  while (scan_ >= limit) {
+    if (eof_) return LineStatus::End;
+    LineStatus status = readMore();
+    if (status == LineStatus::End) {
+      limit = end_;
+      continue;
+    }
+    if (status != LineStatus::Line) return status;
+    limit = end_ - (data_[end_ - 1] == marker.mark ? 1 : 0);
+  }
+  size_t size = limit - scan_;
+  if (marked_) {
+    // Looking for the end of a marked line: the next window whole.
+    window_ = scan_;
+    bits_ = scanner_.window(data_ + scan_, size, marker);
+  } else {
+    SkipResult skipped;
+    size_t at = scanner_.skip(data_ + scan_, size, marker, skipped, bits_);
+    passed_ += skipped.endCount;
+    if (skipped.endCount > 0) begin_ = scan_ + skipped.afterLastEnd;
+    if (at == size) {
+      scan_ = limit;
+      return LineStatus::Line;
+    }
+    window_ = scan_ + at;
+  }
+  scan_ = std::min(window_ + kWindow, limit);
+  return LineStatus::Line;
 }
 
 void CrlfLineReader::abandon() {
   eof_ = true;
   begin_ = end_ = scan_ = 0;
   nextLf_ = lfCount_ = 0;
+  marked_ = false;
+  bits_ = {};
+  passed_ = 0;
 }
 
 }  // namespace kalvoro

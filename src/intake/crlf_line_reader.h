@@ -3,7 +3,9 @@
 // bytes after the last CR LF are never delivered. The file is read in large
 // blocks and line ends are found 64 bytes at a time with vector compares,
 // so reading costs about what reading the file does; a line may be of any
-// length.
+// length. nextLine delivers every line; nextMarkedLine only the lines that
+// hold a given marker (the lines a tag rule may match) and counts the others
+// in passing, which spares a call for each line of move text.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "intake/line_scan.h"
 #include "platform/file_system.h"
 
 namespace kalvoro {
@@ -35,14 +38,41 @@ class CrlfLineReader {
     for (;;) {
       while (nextLf_ < lfCount_) {
         size_t lf = chunkBase_ + lfs_[nextLf_++];
-        if (lf > begin_ && buffer_[lf - 1] == '\r') {
-          line = std::string_view(buffer_.get() + begin_, lf - 1 - begin_);
+        if (lf > begin_ && data_[lf - 1] == '\r') {
+          line = std::string_view(data_ + begin_, lf - 1 - begin_);
           begin_ = lf + 1;
           return LineStatus::Line;
         }
       }
       LineStatus status = findMore();
       if (status != LineStatus::Line) return status;
+    }
+  }
+  // The next line that holds the marker, with the count of lines passed
+  // since the previous one delivered (or the start); at End or Error,
+  // `passed` counts the lines since then. Not to be mixed with nextLine.
+  // Inline for the usual case, a marked line ending in the window where it
+  // was found.
+  LineStatus nextMarkedLine(const LineMarker& marker, std::string_view& line, uint64_t& passed) {
+    for (;;) {
+      if (marked_ && bits_.ends != 0) {
+        size_t end = size_t(__builtin_ctzll(bits_.ends));
+        size_t lf = window_ + end;
+        line = std::string_view(data_ + begin_, lf - 1 - begin_);
+        begin_ = lf + 1;
+        bits_.ends &= bits_.ends - 1;
+        bits_.marks &= end == 63 ? 0 : ~uint64_t(0) << (end + 1);  // the rest of that line
+        marked_ = false;
+        passed = passed_;
+        passed_ = 0;
+        return LineStatus::Line;
+      }
+      LineStatus status = findMarked(marker);
+      if (status != LineStatus::Line) {
+        passed = passed_;
+        passed_ = 0;
+        return status;
+      }
     }
   }
   int errorNumber() const { return error_; }
@@ -54,13 +84,22 @@ class CrlfLineReader {
   // first when all are used: Line when there are more to look at, else End
   // or Error.
   LineStatus findMore();
+  // Reads another block after the bytes held, keeping the unfinished line:
+  // Line when bytes came, else End or Error.
+  LineStatus readMore();
+  // Goes on to the start of the next marked line, or when one is found to
+  // the next window with line ends: Line when there is more to look at,
+  // else End or Error.
+  LineStatus findMarked(const LineMarker& marker);
 
   std::unique_ptr<ByteSource> source_;
   size_t blockSize_;
   // Left uninitialised: only the pages that reads fill are ever touched, so
-  // a small file costs a page or two, not the whole block.
+  // a small file costs a page or two, not the whole block. The data starts a
+  // window into it (data_), after zero bytes that a scan may look back at.
   std::unique_ptr<char[]> buffer_;
-  size_t capacity_ = 0;
+  char* data_ = nullptr;
+  size_t capacity_ = 0;  // bytes from data_
   size_t begin_ = 0;           // first byte not yet delivered
   size_t end_ = 0;             // end of the bytes read
   size_t scan_ = 0;            // first byte not yet indexed
@@ -68,6 +107,14 @@ class CrlfLineReader {
   size_t chunkBase_ = 0;       // the byte the offsets count from
   size_t lfCount_ = 0;
   size_t nextLf_ = 0;  // the next offset to look at
+  // nextMarkedLine's place: the window being worked through (its bits not
+  // yet dealt with; none when it is done); whether the line from begin_ on
+  // holds the marker; lines passed and not yet reported.
+  const LineScanner& scanner_;
+  size_t window_ = 0;
+  WindowBits bits_;
+  bool marked_ = false;
+  uint64_t passed_ = 0;
   bool eof_ = false;
   int error_ = 0;
 };

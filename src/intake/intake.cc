@@ -19,11 +19,12 @@ constexpr uint64_t kProgressEvery = 100000;
 
 }  // namespace
 
-uint64_t runIntake(const std::string& path, const LineAction& action) {
-  return runIntake(path, action, openForReading);
+uint64_t runIntake(const std::string& path, const LineAction& action, const LineMarker* marker) {
+  return runIntake(path, action, openForReading, marker);
 }
 
-uint64_t runIntake(const std::string& path, const LineAction& action, const SourceOpener& open) {
+uint64_t runIntake(const std::string& path, const LineAction& action, const SourceOpener& open,
+                   const LineMarker* marker) {
   KALVORO_TRACE("runIntake");
   KALVORO_AT();
   pollKeyboard();
@@ -53,20 +54,32 @@ uint64_t runIntake(const std::string& path, const LineAction& action, const Sour
   uint64_t count = 0;
   uint64_t nextProgress = kProgressEvery;
   std::string_view line;
+  uint64_t passed = 0;  // lines counted without a call of the action
+  auto next = [&] {
+    if (marker) return reader.nextMarkedLine(*marker, line, passed);
+    return reader.nextLine(line);
+  };
   for (;;) {
     // Lines go straight to the action until a progress line is due; the
     // call chain is marked once for the whole run of them.
     LineStatus status;
     KALVORO_AT();
-    while ((status = reader.nextLine(line)) == LineStatus::Line) {
-      if (++count == nextProgress) break;
+    while ((status = next()) == LineStatus::Line) {
+      count += passed + 1;
+      if (count >= nextProgress) break;
       action(line);
     }
-    if (status == LineStatus::Line) {  // its progress line comes first
+    if (status != LineStatus::Line) count += passed;
+    // The progress lines due, each where its line comes: lines passed
+    // without the action change nothing, so those due among them are as in
+    // their place when written before the next line's action.
+    while (count >= nextProgress) {
+      writeLine({"Processing lines: ", std::to_string(nextProgress)});
       nextProgress += kProgressEvery;
-      writeLine({"Processing lines: ", std::to_string(count)});
       KALVORO_AT();
       pollKeyboard();
+    }
+    if (status == LineStatus::Line) {
       KALVORO_AT();
       action(line);
       continue;

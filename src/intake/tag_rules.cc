@@ -1,11 +1,18 @@
 #include "intake/tag_rules.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
 #include "intake/game_table.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kalvoro {
 
@@ -30,6 +37,24 @@ constexpr TagRule kRules[] = {
 };
 
 constexpr std::string_view kClosingText = "\"]";
+
+// "[" and the bytes that follow it in the test texts.
+constexpr LineMarker kTagLineMarker = [] {
+  LineMarker marker{'[', {}};
+  size_t count = 0;
+  for (const TagRule& rule : kRules) {
+    char c = rule.testText[1];
+    if (std::find(marker.followers.begin(), marker.followers.begin() + count, c) ==
+        marker.followers.begin() + count) {
+      if (count == marker.followers.size()) throw "more followers than a line marker holds";
+      marker.followers[count++] = c;
+    }
+  }
+  for (size_t i = count; i < marker.followers.size(); ++i) marker.followers[i] = marker.followers[0];
+  return marker;
+}();
+static_assert(std::all_of(std::begin(kRules), std::end(kRules),
+                          [](const TagRule& rule) { return rule.testText[0] == '['; }));
 
 // True when the bytes at p (with `left` bytes to the end of the line) begin
 // with `text`; for a text of the rule table the compiler makes no call.
@@ -99,6 +124,33 @@ bool plainValue(std::string_view line, const TagRule& rule, std::string_view& va
   return value.find('"') == std::string_view::npos;
 }
 
+// Whether line[from, to) holds neither byte a nor b; from <= to <= size.
+// Lines of 16 bytes and more are looked at 16 bytes at a time, with loads
+// kept inside the line.
+inline bool holdsNeither(std::string_view line, size_t from, size_t to, char a, char b) {
+#if defined(__SSE2__)
+  if (line.size() >= 16) {
+    const __m128i wantA = _mm_set1_epi8(a);
+    const __m128i wantB = _mm_set1_epi8(b);
+    for (size_t q = from; q < to; q += 16) {
+      size_t at = std::min(q, line.size() - 16);
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + at));
+      unsigned found = unsigned(
+          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, wantA), _mm_cmpeq_epi8(bytes, wantB))));
+      size_t low = q - at;
+      size_t high = std::min(q + 16, to) - at;
+      unsigned wanted = ((1u << high) - 1) & ~((1u << low) - 1);
+      if (found & wanted) return false;
+    }
+    return true;
+  }
+#endif
+  for (size_t i = from; i < to; ++i) {
+    if (line[i] == a || line[i] == b) return false;
+  }
+  return true;
+}
+
 template <typename Table>
 void applyRule(Table& games, const TagRule& rule, std::string_view value) {
   switch (rule.kind) {
@@ -135,6 +187,24 @@ namespace {
 // game table alike.
 template <typename Table>
 void applyRules(Table& games, std::string_view line) {
+  // The usual tag line first: "[" only at its start, and either no rule's
+  // test text there or a plain value (see plainValue) that is taken as it
+  // stands.
+  if (line.size() >= 2 && line[0] == '[') {
+    unsigned first = ruleAt(line.data(), line.size());
+    if (first == 0) {
+      if (holdsNeither(line, 1, line.size(), '[', '[')) return;
+    } else if ((first & (first - 1)) == 0 && line.ends_with(kClosingText)) {
+      const TagRule& rule = kRules[std::countr_zero(first)];
+      size_t open = rule.openingText.size();
+      size_t close = line.size() - kClosingText.size();
+      if (close >= open && line[open - 1] == '"' && holdsNeither(line, open, close, '[', '"')) {
+        applyRule(games, rule, line.substr(open, close - open));
+        return;
+      }
+    }
+  }
+
   // Every test text begins with "[", so only the positions of "[" are
   // examined; a line without one (move text, blank lines) costs one memchr.
   if (line.empty()) return;
@@ -174,6 +244,8 @@ void applyRules(Table& games, std::string_view line) {
 void applyTagRules(RecordTable& games, std::string_view line) { applyRules(games, line); }
 
 void applyTagRules(GameTable& games, std::string_view line) { applyRules(games, line); }
+
+const LineMarker& tagLineMarker() { return kTagLineMarker; }
 
 std::string removeAll(std::string_view text, std::string_view pattern) {
   if (pattern.empty()) return std::string(text);

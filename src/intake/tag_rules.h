@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "intake/line_scan.h"
 #include "store/number_text.h"
 #include "store/record_table.h"
 
@@ -26,6 +27,10 @@ class GameTable;
 // or of the streaming game table (game_table.h).
 void applyTagRules(RecordTable& games, std::string_view line);
 void applyTagRules(GameTable& games, std::string_view line);
+
+// Every test text begins with "[" and one of a few letters: a line without
+// such a pair is left as it is by the rules, and intake need not hand it over.
+const LineMarker& tagLineMarker();
 
 // The text without the pattern's occurrences, removed left to right without
 // overlap; an occurrence formed by joining the two sides is kept.

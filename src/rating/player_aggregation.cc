@@ -1,5 +1,6 @@
 #include "rating/player_aggregation.h"
 
+#include <algorithm>
 #include <array>
 
 #include "console/call_chain.h"
@@ -105,19 +106,20 @@ void readGame(const RecordTable& games, const RecordTable& players, PendingGame&
   players.prefetchSeek(game.blackKey);
 }
 
-// Counts the game for White, then for Black. `mark` receives the source
-// line of each side before it is counted: the pass over all games marks its
-// call-chain frame with it, and the streamed count keeps it for a failure
-// that it raises later, so that both name the same place.
-template <typename Game, typename Mark>
-void countSides(RecordTable& players, const Game& game, const Mark& mark) {
+enum class Side { White, Black };
+
+// Counts the game for White, then for Black, with each side's rating
+// contribution. `mark` receives the source line of each side before it is
+// counted: the pass over all games marks its call-chain frame with it, and
+// the streamed count keeps it for a failure that it raises later, so that
+// both name the same place.
+template <typename Game, typename Mark, typename Count>
+void countSides(const Game& game, const Mark& mark, const Count& count) {
   const ResultRule* rule = game.rule;
   mark(__LINE__);
-  countGame(players, game.white, game.whiteKey, game.whiteElo, rule,
-            rule ? game.blackElo + rule->whiteOffset : 0);
+  count(Side::White, rule ? game.blackElo + rule->whiteOffset : 0);
   mark(__LINE__);
-  countGame(players, game.black, game.blackKey, game.blackElo, rule,
-            rule ? game.whiteElo + rule->blackOffset : 0);
+  count(Side::Black, rule ? game.whiteElo + rule->blackOffset : 0);
 }
 
 }  // namespace
@@ -159,7 +161,13 @@ void accumulateGames(RecordTable& games, RecordTable& players) {
       players.prefetchSeekRecord(later.blackKey);
     }
     PendingGame& game = ahead[next % kLookAhead];
-    countSides(players, game, [&](int line) { kalvoroTrace_.at(line); });
+    countSides(
+        game, [&](int line) { kalvoroTrace_.at(line); },
+        [&](Side side, int64_t contribution) {
+          bool white = side == Side::White;
+          countGame(players, white ? game.white : game.black, white ? game.whiteKey : game.blackKey,
+                    white ? game.whiteElo : game.blackElo, game.rule, contribution);
+        });
     --queued;
     if (!games.atEnd()) {
       readGame(games, players, game);
@@ -170,58 +178,142 @@ void accumulateGames(RecordTable& games, RecordTable& players) {
   games.close();
 }
 
+// A game queued for the streamed count: the record's bytes and numbers,
+// both player keys, and the hints of their seeks.
+struct QueuedGame {
+  GameRecord record;
+  char whiteKey[kKeyWidth];
+  char blackKey[kKeyWidth];
+  RecordTable::SeekHint whiteHint;
+  RecordTable::SeekHint blackHint;
+  const ResultRule* rule;
+  int64_t whiteElo;
+  int64_t blackElo;
+};
+
 // The games read ahead of the one counted, as in accumulateGames: a game's
-// players' index slots are prefetched when it is queued, their rows half-way
-// to its turn.
+// players' index slots are prefetched when it is queued, their tallies
+// half-way to its turn.
 struct GameAccumulator::Ahead {
-  std::array<PendingGame, kLookAhead> games;
+  std::array<QueuedGame, kLookAhead> games;
   size_t first = 0;  // the oldest game queued
   size_t queued = 0;
 };
 
+namespace {
+
+void lowercaseKey(const char* name, char* key) {
+  for (size_t i = 0; i < kKeyWidth; ++i) {
+    char c = name[i];
+    key[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+  }
+}
+
+// Whether an N field of `width` (at most 9) takes the integer: its digits
+// and sign fit.
+bool fitsWidth(int64_t value, int width) {
+  int64_t limit = 1;
+  for (int i = 0; i < width; ++i) limit *= 10;
+  return value < limit && value > -limit / 10;
+}
+
+}  // namespace
+
 GameAccumulator::GameAccumulator(RecordTable& players)
-    : players_(players), ahead_(std::make_unique<Ahead>()) {}
+    : players_(players),
+      ahead_(std::make_unique<Ahead>()),
+      gamesWidth_(std::min(players.field(kGames).width, 9)),
+      sumWidth_(std::min(players.field(kSum).width, 9)) {}
 
 GameAccumulator::~GameAccumulator() = default;
 
 void GameAccumulator::countGame(const GameRecord& game) {
   Ahead& a = *ahead_;
   if (a.queued == kLookAhead) countOldest();
-  PendingGame& pending = a.games[(a.first + a.queued) % kLookAhead];
-  pending.white.assign(game.whiteText());
-  pending.black.assign(game.blackText());
-  pending.rule = ruleFor(game.resultText());
-  pending.whiteElo = game.whiteElo;
-  pending.blackElo = game.blackElo;
-  makeKey(pending.white, pending.whiteKey);
-  makeKey(pending.black, pending.blackKey);
-  players_.prefetchSeek(pending.whiteKey);
-  players_.prefetchSeek(pending.blackKey);
+  QueuedGame& queued = a.games[(a.first + a.queued) % kLookAhead];
+  queued.record = game;
+  queued.rule = ruleFor(game.resultText());
+  queued.whiteElo = game.whiteElo;
+  queued.blackElo = game.blackElo;
+  lowercaseKey(game.white, queued.whiteKey);
+  lowercaseKey(game.black, queued.blackKey);
+  queued.whiteHint = players_.prepareSeek({queued.whiteKey, kKeyWidth});
+  queued.blackHint = players_.prepareSeek({queued.blackKey, kKeyWidth});
   ++a.queued;
+}
+
+void GameAccumulator::prefetchTally(std::string_view key, RecordTable::SeekHint hint) const {
+  uint32_t record = players_.peekSeek(key, hint);
+  if (record != 0 && record <= tallies_.size()) __builtin_prefetch(&tallies_[record - 1]);
 }
 
 void GameAccumulator::countOldest() {
   Ahead& a = *ahead_;
   if (a.queued > kLookAhead / 2) {
-    const PendingGame& later = a.games[(a.first + kLookAhead / 2) % kLookAhead];
-    players_.prefetchSeekRecord(later.whiteKey);
-    players_.prefetchSeekRecord(later.blackKey);
+    const QueuedGame& later = a.games[(a.first + kLookAhead / 2) % kLookAhead];
+    prefetchTally({later.whiteKey, kKeyWidth}, later.whiteHint);
+    prefetchTally({later.blackKey, kKeyWidth}, later.blackHint);
   }
-  // The table hands its overflows here only while a game is counted, so it
-  // never holds a handler of an accumulator that is gone.
-  struct Deferring {
-    RecordTable& table;
-    ~Deferring() { table.deferOverflows({}); }
-  } deferring{players_};
-  players_.deferOverflows([this](int field) { deferred_.push_back({field, line_}); });
-  countSides(players_, a.games[a.first], [this](int line) { line_ = line; });
+  const QueuedGame& game = a.games[a.first];
+  countSides(
+      game, [this](int line) { line_ = line; },
+      [&](Side side, int64_t contribution) {
+        bool white = side == Side::White;
+        countSide(white ? game.record.whiteText() : game.record.blackText(),
+                  {white ? game.whiteKey : game.blackKey, kKeyWidth},
+                  white ? game.whiteHint : game.blackHint, white ? game.whiteElo : game.blackElo,
+                  game.rule != nullptr, contribution);
+      });
   a.first = (a.first + 1) % kLookAhead;
   --a.queued;
+}
+
+// As countGame counts a side into the table, with Games and Sum kept in the
+// player's tally: a value that does not fit leaves the overflow marker,
+// which reads as 0, and its failure is kept for later.
+void GameAccumulator::countSide(std::string_view name, std::string_view key,
+                                RecordTable::SeekHint hint, int64_t ownElo, bool counted,
+                                int64_t contribution) {
+  players_.seek(key, hint);
+  if (!players_.found()) {
+    players_.append();
+    players_.put(kPlayer, name);
+    players_.put(kElo, ownElo);
+    tallies_.emplace_back();
+  }
+  Tally& tally = tallies_[players_.recordNumber() - 1];
+  auto add = [&](TallyField& field, int64_t amount, int width, int fieldIndex) {
+    int64_t value = field.value + amount;
+    if (fitsWidth(value, width)) {
+      field = {int32_t(value), FieldState::Number};
+    } else {
+      field = {0, FieldState::Marker};
+      deferred_.push_back({fieldIndex, line_});
+    }
+  };
+  add(tally.games, 1, gamesWidth_, kGames);
+  if (counted) add(tally.sum, contribution, sumWidth_, kSum);
+}
+
+// Writes each player's Games and Sum into the table as the puts of the
+// count would have left them.
+void GameAccumulator::writeTallies() {
+  for (uint32_t record = 1; record <= tallies_.size(); ++record) {
+    players_.go(record);
+    const Tally& tally = tallies_[record - 1];
+    for (auto [field, index] : {std::pair{&tally.games, kGames}, std::pair{&tally.sum, kSum}}) {
+      if (field->state == FieldState::Number) players_.put(index, int64_t(field->value));
+      if (field->state == FieldState::Marker) players_.putOverflowMarker(index);
+    }
+  }
+  tallies_.clear();
+  tallies_.shrink_to_fit();
 }
 
 // Traced as the pass over all games, whose place each failure names.
 void GameAccumulator::raiseDeferredFailures() {
   while (ahead_->queued > 0) countOldest();
+  writeTallies();
   KALVORO_TRACE("accumulateGames");
   for (const DeferredFailure& d : deferred_) {
     kalvoroTrace_.at(d.line);

@@ -29,12 +29,14 @@ void accumulateGames(RecordTable& games, RecordTable& players);
 struct GameRecord;
 
 // The same counting as the games stream in: each complete game is queued
-// and counted a few games later (time for its players' rows to reach the
-// cache), and nothing of it is kept. A Games or Sum that does not fit keeps
-// its overflow marker, as Default leaves it, and its failure is kept to be
-// raised after intake, in game order, where accumulateGames would raise it.
-// The kept failures are few: a field overflows at most once in some
-// thousands of a player's games.
+// and counted a few games later (time for its players' index slots and
+// tallies to reach the cache), and nothing of it is kept. Games and Sum are
+// kept as numbers in a tally per player while the games stream in, and
+// written into the table when they are all counted. A Games or Sum that
+// does not fit keeps its overflow marker, as Default leaves it, and its
+// failure is kept to be raised after intake, in game order, where
+// accumulateGames would raise it. The kept failures are few: a field
+// overflows at most once in some thousands of a player's games.
 class GameAccumulator {
  public:
   explicit GameAccumulator(RecordTable& players);
@@ -43,7 +45,8 @@ class GameAccumulator {
   GameAccumulator& operator=(const GameAccumulator&) = delete;
 
   void countGame(const GameRecord& game);
-  // Counts the games still queued, then raises the kept failures in order with the call chain of
+  // Counts the games still queued and writes Games and Sum into the table,
+  // then raises the kept failures in order with the call chain of
   // accumulateGames; Quit ends the run at the first one it answers.
   void raiseDeferredFailures();
 
@@ -52,11 +55,29 @@ class GameAccumulator {
     int field;
     int line;  // the line of the side being counted, as accumulateGames marks it
   };
+  // What a put into an N field has left there: nothing yet (blank), a
+  // number, or the overflow marker (read as 0).
+  enum class FieldState : char { Blank, Number, Marker };
+  struct TallyField {
+    int32_t value = 0;  // as the field reads (a Games or Sum that fits its field fits here)
+    FieldState state = FieldState::Blank;
+  };
+  struct Tally {
+    TallyField games;
+    TallyField sum;
+  };
   struct Ahead;
   void countOldest();
+  void countSide(std::string_view name, std::string_view key, RecordTable::SeekHint hint,
+                 int64_t ownElo, bool counted, int64_t contribution);
+  void prefetchTally(std::string_view key, RecordTable::SeekHint hint) const;
+  void writeTallies();
 
   RecordTable& players_;
   std::unique_ptr<Ahead> ahead_;
+  int gamesWidth_;
+  int sumWidth_;
+  std::vector<Tally> tallies_;  // by record number - 1
   int line_ = 0;
   std::vector<DeferredFailure> deferred_;
 };

@@ -101,10 +101,12 @@ void KeyIndex::insert(const char* key, uint32_t record) {
   ++count_;
 }
 
-uint32_t KeyIndex::find(const char* key) const {
+uint64_t KeyIndex::hash(const char* key) const { return hashBytes(key, width_); }
+
+uint32_t KeyIndex::find(const char* key, uint64_t hash) const {
   if (capacity_ == 0) return 0;
   size_t mask = capacity_ - 1;
-  for (size_t i = size_t(hashBytes(key, width_)) & mask;; i = (i + 1) & mask) {
+  for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
     const char* s = slot(i);
     uint32_t record = recordIn(s);
     if (record == 0) return 0;
@@ -112,9 +114,9 @@ uint32_t KeyIndex::find(const char* key) const {
   }
 }
 
-void KeyIndex::prefetch(const char* key) const {
+void KeyIndex::prefetchHashed(uint64_t hash) const {
   if (capacity_ == 0) return;
-  const char* s = slot(size_t(hashBytes(key, width_)) & (capacity_ - 1));
+  const char* s = slot(size_t(hash) & (capacity_ - 1));
   __builtin_prefetch(s);
   __builtin_prefetch(s + stride_ - 1);
 }

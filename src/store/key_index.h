@@ -28,10 +28,16 @@ class KeyIndex {
   // record, so inserting in ascending record order keeps the lowest.
   void insert(const char* key, uint32_t record);
   // The record of `key`, or 0 when no record holds it.
-  uint32_t find(const char* key) const;
+  uint32_t find(const char* key) const { return find(key, hash(key)); }
   // Starts bringing the slot where a lookup of `key` begins into the cache;
   // changes nothing.
-  void prefetch(const char* key) const;
+  void prefetch(const char* key) const { prefetchHashed(hash(key)); }
+
+  // The same with the key's hash computed once, for a caller that looks a
+  // key up more than once: it stays valid as the index grows.
+  uint64_t hash(const char* key) const;
+  uint32_t find(const char* key, uint64_t hash) const;
+  void prefetchHashed(uint64_t hash) const;
 
  private:
   char* slot(size_t i) {

@@ -104,8 +104,7 @@ void RecordTable::put(int field, const Number& value) {
 // The marker goes in first, so the field holds it whatever the user answers;
 // Default returns here and the run goes on, Quit ends it (RunExit).
 void RecordTable::overflow(int field) {
-  std::memset(record(current_) + offsets_[size_t(field)], '*',
-              size_t(fields_[size_t(field)].width));
+  putOverflowMarker(field);
   if (deferOverflow_) {
     deferOverflow_(field);
     return;
@@ -214,6 +213,39 @@ void RecordTable::prefetchSeek(std::string_view keyText) const {
 
 void RecordTable::prefetchSeekRecord(std::string_view keyText) const {
   if (active_) prefetchRecord(active_->peekSeek(keyText));
+}
+
+RecordTable::SeekHint RecordTable::prepareSeek(std::string_view keyText) const {
+  SeekHint hint;
+  if (active_ && active_->hashedSeeks() && keyText.size() >= active_->keyWidth()) {
+    hint.hash = active_->keyHash(keyText);
+    active_->prefetchSeek(hint.hash);
+  }
+  return hint;
+}
+
+uint32_t RecordTable::peekSeek(std::string_view keyText, SeekHint hint) const {
+  if (!active_ || !active_->hashedSeeks() || keyText.size() < active_->keyWidth()) return 0;
+  return active_->peekSeek(keyText, hint.hash);
+}
+
+void RecordTable::seek(std::string_view keyText, SeekHint hint) {
+  bringOrdersUpToDate();
+  uint32_t number = active_ ? active_->seek(keyText, hint.hash) : 0;
+  found_ = number != 0;
+  moveTo(number);
+}
+
+void RecordTable::go(uint32_t number) {
+  bringOrdersUpToDate();
+  found_ = false;
+  moveTo(number <= count_ ? number : 0);
+}
+
+void RecordTable::putOverflowMarker(int field) {
+  if (!atRecord() || size_t(field) >= fields_.size()) return;
+  std::memset(record(current_) + offsets_[size_t(field)], '*',
+              size_t(fields_[size_t(field)].width));
 }
 
 size_t RecordTable::orderCount() const { return orders_.size(); }

@@ -93,6 +93,26 @@ class RecordTable {
   void prefetchSeekRecord(std::string_view keyText) const;
   size_t orderCount() const;
 
+  // A seek prepared ahead, for a loop that seeks many keys of the active
+  // order's full width: prepareSeek computes the key's hash once and starts
+  // bringing its index slot into the cache; peekSeek is the record the seek
+  // would find now (0 for none, or when the order has no index yet), for
+  // prefetching what belongs to it; seek with the hint is seek without it.
+  // A hint stays valid while records are appended, not across orders.
+  struct SeekHint {
+    uint64_t hash = 0;
+  };
+  SeekHint prepareSeek(std::string_view keyText) const;
+  uint32_t peekSeek(std::string_view keyText, SeekHint hint) const;
+  void seek(std::string_view keyText, SeekHint hint);
+
+  // Makes record `number` current (the end position when there is none).
+  void go(uint32_t number);
+  // Leaves the overflow marker in an N field of the current record, as a
+  // put of a number that does not fit does, but raises nothing: for a
+  // caller that keeps a field's value elsewhere and writes it back.
+  void putOverflowMarker(int field);
+
   // While a handler is set, a number that does not fit still leaves the
   // overflow marker, but its failure goes to the handler instead of the
   // failure handler: the put returns as after Default, and the caller

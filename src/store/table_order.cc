@@ -236,13 +236,20 @@ uint32_t TableOrder::peekSeek(std::string_view text) const {
 
 // Equal full keys have one slot, holding the lowest record number, which is
 // the first of them in entry order in either direction.
-uint32_t TableOrder::seekFullKey(const char* key) {
+uint32_t TableOrder::seekFullKey(const char* key) { return seekFullKey(key, index_.hash(key)); }
+
+uint32_t TableOrder::seekFullKey(const char* key, uint64_t hash) {
   if (!index_.built()) {
     index_.reserve(entries_.size());
     for (uint32_t record = 1; record <= entries_.size(); ++record)
       index_.insert(text(record), record);
   }
-  return index_.find(key);
+  return index_.find(key, hash);
+}
+
+uint32_t TableOrder::seek(std::string_view text, uint64_t hash) {
+  if (numeric_ || text.size() < width_) return seek(text);
+  return seekFullKey(text.data(), hash);
 }
 
 }  // namespace kalvoro

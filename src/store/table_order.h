@@ -71,6 +71,19 @@ class TableOrder {
   void prefetchSeek(std::string_view text) const;
   uint32_t peekSeek(std::string_view text) const;
 
+  // A seek of a text of the full key width with its hash computed once
+  // (keyHash): the hint stays valid while records are appended, and seek
+  // with it is seek without it.
+  bool hashedSeeks() const { return !numeric_; }
+  uint64_t keyHash(std::string_view text) const { return index_.hash(text.data()); }
+  void prefetchSeek(uint64_t hash) const {
+    if (index_.built()) index_.prefetchHashed(hash);
+  }
+  uint32_t peekSeek(std::string_view text, uint64_t hash) const {
+    return index_.built() ? index_.find(text.data(), hash) : 0;
+  }
+  uint32_t seek(std::string_view text, uint64_t hash);
+
  private:
   const char* text(uint32_t record) const { return texts_.at(record - 1); }
   bool less(uint32_t a, uint32_t b) const;
@@ -79,6 +92,7 @@ class TableOrder {
   uint32_t seekNumber(int64_t number);
   uint32_t seekPrefix(std::string_view prefix);
   uint32_t seekFullKey(const char* key);
+  uint32_t seekFullKey(const char* key, uint64_t hash);
 
   std::string name_;
   KeyFunction key_;

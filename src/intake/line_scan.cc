@@ -1,0 +1,125 @@
+#include "intake/line_scan.h"
+
+#include <bit>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define KALVORO_X86 1
+#include <immintrin.h>
+#endif
+
+namespace kalvoro {
+
+namespace {
+
+inline WindowBits cut(WindowBits bits, size_t size) {
+  if (size < kScanWindow) {
+    uint64_t keep = (uint64_t(1) << size) - 1;
+    bits.ends &= keep;
+    bits.marks &= keep;
+  }
+  return bits;
+}
+
+// One scanner from a function giving the 64-bit mask of the bytes equal to c
+// at p: its window function and the skipping loop around it, compiled for
+// the instruction set named by `Target` so that the compares stay inline.
+#define KALVORO_LINE_SCANNER(Prefix, Target, Eq, Count)                                         \
+  Target inline WindowBits Prefix##Bits(const char* p, size_t size, LineMarker m) {             \
+    uint64_t followed = Eq(p + 1, m.followers[0]) | Eq(p + 1, m.followers[1]) |                 \
+                        Eq(p + 1, m.followers[2]) | Eq(p + 1, m.followers[3]);                  \
+    return cut(WindowBits{Eq(p, '\n') & Eq(p - 1, '\r'), Eq(p, m.mark) & followed}, size);      \
+  }                                                                                             \
+  Target WindowBits Prefix##Window(const char* p, size_t size, const LineMarker& m) {           \
+    return Prefix##Bits(p, size, m);                                                            \
+  }                                                                                             \
+  /* The marker and the sums are kept in locals, so that no store through */                  \
+  /* `skipped` makes the compiler load the marker again. */                                     \
+  Target size_t Prefix##Skip(const char* p, size_t size, const LineMarker& marker,              \
+                             SkipResult& skipped, WindowBits& found) {                          \
+    const LineMarker m = marker;                                                                \
+    uint64_t endCount = 0;                                                                      \
+    size_t afterLastEnd = skipped.afterLastEnd;                                                 \
+    size_t w = 0;                                                                               \
+    for (; w < size; w += kScanWindow) {                                                        \
+      WindowBits bits = Prefix##Bits(p + w, size - w, m);                                       \
+      if (bits.marks != 0) {                                                                    \
+        found = bits;                                                                           \
+        break;                                                                                  \
+      }                                                                                         \
+      endCount += Count(bits.ends);                                                             \
+      if (bits.ends != 0) afterLastEnd = w + kScanWindow - size_t(std::countl_zero(bits.ends)); \
+    }                                                                                           \
+    skipped.endCount += endCount;                                                               \
+    skipped.afterLastEnd = afterLastEnd;                                                        \
+    return w < size ? w : size;                                                                 \
+  }
+
+#define KALVORO_NO_TARGET
+
+inline uint64_t portableEq(const char* p, char c) {
+  uint64_t mask = 0;
+  for (size_t i = 0; i < kScanWindow; ++i) mask |= uint64_t(p[i] == c) << i;
+  return mask;
+}
+KALVORO_LINE_SCANNER(portable, KALVORO_NO_TARGET, portableEq, bitCount)
+
+#if defined(KALVORO_X86)
+inline uint64_t sse2Eq(const char* p, char c) {
+  const __m128i wanted = _mm_set1_epi8(c);
+  auto bits = [&](int i) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    return uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)))) << (16 * i);
+  };
+  return bits(0) | bits(1) | bits(2) | bits(3);
+}
+KALVORO_LINE_SCANNER(sse2, KALVORO_NO_TARGET, sse2Eq, bitCount)
+
+#define KALVORO_AVX2 __attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt")))
+KALVORO_AVX2 inline uint64_t avx2Eq(const char* p, char c) {
+  const __m256i wanted = _mm256_set1_epi8(c);
+  __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  uint32_t lowBits = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, wanted)));
+  uint32_t highBits = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wanted)));
+  return uint64_t(highBits) << 32 | lowBits;
+}
+KALVORO_AVX2 inline size_t avx2Count(uint64_t x) { return size_t(std::popcount(x)); }
+KALVORO_LINE_SCANNER(avx2, KALVORO_AVX2, avx2Eq, avx2Count)
+
+#define KALVORO_AVX512 __attribute__((target("avx512f,avx512bw,avx2,bmi,bmi2,lzcnt,popcnt")))
+KALVORO_AVX512 inline uint64_t avx512Eq(const char* p, char c) {
+  return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), _mm512_set1_epi8(c));
+}
+KALVORO_AVX512 inline size_t avx512Count(uint64_t x) { return size_t(std::popcount(x)); }
+KALVORO_LINE_SCANNER(avx512, KALVORO_AVX512, avx512Eq, avx512Count)
+#endif
+
+constexpr LineScanner kPortable{"portable", portableWindow, portableSkip};
+#if defined(KALVORO_X86)
+constexpr LineScanner kSse2{"sse2", sse2Window, sse2Skip};
+constexpr LineScanner kAvx2{"avx2", avx2Window, avx2Skip};
+constexpr LineScanner kAvx512{"avx512bw", avx512Window, avx512Skip};
+#endif
+
+}  // namespace
+
+std::vector<const LineScanner*> availableLineScanners() {
+  std::vector<const LineScanner*> scanners{&kPortable};
+#if defined(KALVORO_X86)
+  __builtin_cpu_init();
+  scanners.push_back(&kSse2);
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") &&
+      __builtin_cpu_supports("popcnt")) {
+    scanners.push_back(&kAvx2);
+    if (__builtin_cpu_supports("avx512bw")) scanners.push_back(&kAvx512);
+  }
+#endif
+  return scanners;
+}
+
+const LineScanner& bestLineScanner() {
+  static const LineScanner* const best = availableLineScanners().back();
+  return *best;
+}
+
+}  // namespace kalvoro

@@ -1,0 +1,66 @@
+// Line scanning 64 bytes at a time: in a window of the read buffer, the CR LF
+// line ends (each LF whose byte before is CR) and the places of one marker
+// byte, as bit masks. Most lines of a game file are move text that no tag
+// rule can match; the reader counts their ends a window at a time and stops
+// only at windows that hold a marker. The masks are computed with the widest
+// vector compares the processor offers (chosen once, at the first use), so
+// scanning costs about what reading the file does.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kalvoro {
+
+inline constexpr size_t kScanWindow = 64;
+
+// The lines worth a closer look: those holding the byte `mark` with one of
+// up to four bytes right after it (a byte may stand in several places).
+struct LineMarker {
+  char mark;
+  std::array<char, 4> followers;
+};
+
+// Bit i stands for byte i of the window.
+struct WindowBits {
+  uint64_t ends = 0;   // LF with CR before it
+  uint64_t marks = 0;  // the marker byte, with a follower after it
+};
+
+// What a run of windows without a marker held.
+struct SkipResult {
+  uint64_t endCount = 0;  // line ends passed
+  size_t afterLastEnd = 0;  // offset after the last of them (0 when none)
+};
+
+// One way of computing the masks. Both functions read from p[-1] to p[64] for
+// every window start p, so the buffer keeps a byte before the data and a
+// window's worth after it; bits at and past `size` are clear.
+struct LineScanner {
+  const char* name;
+  // The masks of the window at p (size > 0; at most 64 of it counts).
+  WindowBits (*window)(const char* p, size_t size, const LineMarker& marker);
+  // Goes through the windows of [p, p + size) until one holds a marker:
+  // returns its offset with its masks in `found`, or `size` when none does.
+  // The line ends of the windows passed are added to `skipped`.
+  size_t (*skip)(const char* p, size_t size, const LineMarker& marker, SkipResult& skipped,
+                 WindowBits& found);
+};
+
+// The number of bits set, without a library call where the target has no
+// population-count instruction.
+inline size_t bitCount(uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555u);
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+  return size_t((x * 0x0101010101010101u) >> 56);
+}
+
+// The fastest scanner this processor runs.
+const LineScanner& bestLineScanner();
+// Every scanner this processor runs, the portable one first (for tests).
+std::vector<const LineScanner*> availableLineScanners();
+
+}  // namespace kalvoro
