@@ -62,11 +62,12 @@ size_t indexLfs(const char* p, size_t size, uint16_t* out) {
 
 }  // namespace
 
-CrlfLineReader::CrlfLineReader(std::unique_ptr<ByteSource> source, size_t blockSize)
+CrlfLineReader::CrlfLineReader(std::unique_ptr<ByteSource> source, size_t blockSize,
+                               const LineScanner& scanner)
     : source_(std::move(source)),
       blockSize_(std::max<size_t>(blockSize, 1)),
       lfs_(kChunk + 4),
-      scanner_(bestLineScanner()) {
+      scanner_(scanner) {
   if (!source_) eof_ = true;
 }
 

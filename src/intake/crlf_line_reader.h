@@ -27,8 +27,10 @@ enum class LineStatus {
 
 class CrlfLineReader {
  public:
-  // source may be null: the reader then reports End at once.
-  explicit CrlfLineReader(std::unique_ptr<ByteSource> source, size_t blockSize = 1 << 20);
+  // source may be null: the reader then reports End at once. The scanner is
+  // the fastest one unless a test chooses.
+  explicit CrlfLineReader(std::unique_ptr<ByteSource> source, size_t blockSize = 1 << 20,
+                          const LineScanner& scanner = bestLineScanner());
 
   LineStatus nextLine(std::string_view& line) {
     // Kept inline, so that the line stays in registers on its way to the

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <random>
 
 #include "intake/test_sources.h"
 
@@ -111,6 +113,116 @@ TEST(CrlfLineReaderTest, ReadErrorThenRetryOrAbandon) {
       reader.abandon();
       EXPECT_TRUE(readAll(reader).empty()) << blockSize;
     }
+  }
+}
+
+// The marked lines of a file as nextLine and a filter give them: each with
+// the count of lines before it since the previous marked one; last, the
+// count after the last.
+struct MarkedReading {
+  std::vector<std::pair<std::string, uint64_t>> lines;
+  uint64_t after = 0;
+  bool operator==(const MarkedReading&) const = default;
+};
+
+bool holdsMarker(std::string_view line, const LineMarker& marker) {
+  for (size_t i = 0; i + 1 < line.size(); ++i) {
+    if (line[i] == marker.mark &&
+        std::find(marker.followers.begin(), marker.followers.end(), line[i + 1]) !=
+            marker.followers.end())
+      return true;
+  }
+  return false;
+}
+
+MarkedReading expectedMarked(const std::string& bytes, const LineMarker& marker) {
+  CrlfLineReader reader(std::make_unique<ScriptedSource>(bytes));
+  MarkedReading reading;
+  std::string_view line;
+  while (reader.nextLine(line) == LineStatus::Line) {
+    if (holdsMarker(line, marker)) {
+      reading.lines.emplace_back(line, reading.after);
+      reading.after = 0;
+    } else {
+      ++reading.after;
+    }
+  }
+  return reading;
+}
+
+// Marked lines may come with a few unmarked ones (a marker last in the bytes
+// read so far is taken as marked): those are dropped here, their counts kept.
+MarkedReading readMarked(CrlfLineReader& reader, const LineMarker& marker) {
+  MarkedReading reading;
+  std::string_view line;
+  uint64_t passed = 0;
+  LineStatus status;
+  while ((status = reader.nextMarkedLine(marker, line, passed)) == LineStatus::Line) {
+    reading.after += passed;
+    if (holdsMarker(line, marker)) {
+      reading.lines.emplace_back(line, reading.after);
+      reading.after = 0;
+    } else {
+      ++reading.after;
+    }
+  }
+  EXPECT_EQ(status, LineStatus::End);
+  reading.after += passed;
+  return reading;
+}
+
+TEST(CrlfLineReaderTest, MarkedLinesAndCountsAsEveryLineGivesThem) {
+  const LineMarker marker{'[', {'W', 'B', 'R', 'W'}};
+  // Random files from the bytes that matter, with lines short and long, so
+  // that lines, markers and CR LF pairs fall across windows and reads.
+  std::mt19937 random(11);
+  std::vector<std::string> files = {"", "[W\r\n", "\r\n[W", "x[B\r\n[", "[\r\n", "[R"};
+  const char alphabet[] = "[[WBRx\r\n\r\n  ";
+  for (int i = 0; i < 60; ++i) {
+    std::string bytes;
+    size_t size = random() % (i < 30 ? 300 : 5000);
+    size_t lineLength = 1 + random() % 150;
+    for (size_t k = 0; k < size; ++k) {
+      bytes += (k % lineLength == 0) ? '\r' : alphabet[random() % (sizeof alphabet - 1)];
+      if (k % lineLength == 0) bytes += '\n';
+    }
+    files.push_back(bytes);
+  }
+  for (const LineScanner* scanner : availableLineScanners()) {
+    for (const std::string& bytes : files) {
+      MarkedReading expected = expectedMarked(bytes, marker);
+      for (size_t blockSize : {size_t(1), size_t(3), size_t(64), size_t(100), size_t(1 << 20)}) {
+        CrlfLineReader reader(std::make_unique<ScriptedSource>(bytes), blockSize, *scanner);
+        EXPECT_EQ(readMarked(reader, marker), expected)
+            << scanner->name << ", block " << blockSize << ", file " << ::testing::PrintToString(bytes);
+      }
+    }
+  }
+}
+
+TEST(CrlfLineReaderTest, MarkedLinesAcrossReadErrors) {
+  const LineMarker marker{'[', {'W', '|', 'W', 'W'}};
+  const std::string bytes = "a\r\n[White x\r\nb\r\nc[|W\r\nd\r\n";
+  const size_t failOffset = bytes.find('|');
+  for (size_t blockSize : {size_t(1), size_t(4), size_t(1 << 20)}) {
+    auto source = std::make_unique<ScriptedSource>(bytes);
+    source->failAt(failOffset, EIO, 2);
+    CrlfLineReader reader(std::move(source), blockSize);
+    std::string_view line;
+    uint64_t passed = 0;
+    ASSERT_EQ(reader.nextMarkedLine(marker, line, passed), LineStatus::Line);
+    EXPECT_EQ(line, "[White x");
+    EXPECT_EQ(passed, 1u);
+    // The error comes once the lines before it are counted; retried, the
+    // line split by the failed read arrives whole.
+    EXPECT_EQ(reader.nextMarkedLine(marker, line, passed), LineStatus::Error);
+    EXPECT_EQ(passed, 1u) << blockSize;
+    EXPECT_EQ(reader.nextMarkedLine(marker, line, passed), LineStatus::Error);
+    EXPECT_EQ(passed, 0u);
+    ASSERT_EQ(reader.nextMarkedLine(marker, line, passed), LineStatus::Line);
+    EXPECT_EQ(line, "c[|W");
+    EXPECT_EQ(reader.nextMarkedLine(marker, line, passed), LineStatus::End);
+    EXPECT_EQ(passed, 1u);
   }
 }
 

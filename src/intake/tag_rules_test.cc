@@ -115,6 +115,14 @@ TEST(TagRulesTest, RulesOnLines) {
        {"[White \"A\"]", "[Black \"B\"]", "", "[Black \"E\"]", "[Result \"0-1\"]"},
        {{"A", "E", "0-1"}}},
       {"no tags", {"", "1. d4 d5", "[Event \"x\"]"}, {}},
+      {"rule after another tag", {"[Round \"1\"] [White \"A\"]"}, {{"[Round \"1 A", "", ""}}},
+      {"bracket in a long value",
+       {"[White \"Abcdefghij[Klmnopq\"]"},
+       {{"Abcdefghij[Klmnopq", "", ""}}},
+      {"quote in a long value",
+       {"[White \"Abcdefghijklm\"nopq\"]"},
+       {{"Abcdefghijklm\"nopq", "", ""}}},
+      {"opening and closing text overlap", {"[White \"]"}, {{"]", "", ""}}},
   };
   for (const Case& c : cases) {
     FakeConsole fake;  // no failure may be raised: no keys, so a prompt would quit
