@@ -1,5 +1,7 @@
 #include "console/output_channel.h"
 
+#include <algorithm>
+
 #include "console/run_failure.h"
 #include "console/terminal_screen.h"
 #include "platform/os_error.h"
@@ -31,15 +33,34 @@ OutputChannel::OutputChannel(Terminal& terminal) : terminal_(terminal) {
 OutputChannel::~OutputChannel() { flush(); }
 
 void OutputChannel::writeLine(std::initializer_list<std::string_view> texts) {
-  std::string line = "\r\n";
-  joinInto(line, texts);
-  emit(line);
+  emitJoined("\r\n", texts);
 }
 
 void OutputChannel::writeMore(std::initializer_list<std::string_view> texts) {
-  std::string line;
-  joinInto(line, texts);
-  emit(line);
+  emitJoined({}, texts);
+}
+
+// The usual line is put together on the stack: a listing writes millions of
+// pieces. Each call emits its bytes at once, as one piece.
+void OutputChannel::emitJoined(std::string_view head, std::initializer_list<std::string_view> texts) {
+  size_t size = head.size() + (texts.size() > 0 ? texts.size() - 1 : 0);
+  for (std::string_view t : texts) size += t.size();
+  char small[256];
+  if (size > sizeof small) {
+    std::string line(head);
+    joinInto(line, texts);
+    emit(line);
+    return;
+  }
+  char* out = small;
+  out = std::copy(head.begin(), head.end(), out);
+  bool first = true;
+  for (std::string_view t : texts) {
+    if (!first) *out++ = ' ';
+    out = std::copy(t.begin(), t.end(), out);
+    first = false;
+  }
+  emit({small, size});
 }
 
 void OutputChannel::clearScreen() {

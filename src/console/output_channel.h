@@ -46,6 +46,7 @@ class OutputChannel {
   Screen* screen() { return screen_.get(); }
 
  private:
+  void emitJoined(std::string_view head, std::initializer_list<std::string_view> texts);
   void emit(std::string_view bytes);
   void emitConsole(std::string_view bytes);
   void mirrorFailed(int err);

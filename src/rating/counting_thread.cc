@@ -47,6 +47,7 @@ void CountingThread::finish() {
 }
 
 void CountingThread::run() {
+  GameAccumulator& accumulator = accumulator_;
   std::vector<GameRecord> batch;
   for (;;) {
     {
@@ -62,7 +63,7 @@ void CountingThread::run() {
     }
     changed_.notify_all();  // room for another batch
     try {
-      for (const GameRecord& game : batch) accumulator_.countGame(game);
+      for (const GameRecord& game : batch) accumulator.countGame(game);
     } catch (...) {
       std::lock_guard lock(mutex_);
       failure_ = std::current_exception();

@@ -44,8 +44,10 @@ class CountingThread {
   void run();
 
   GameAccumulator& accumulator_;
-  std::vector<GameRecord> batch_;
-  std::mutex mutex_;
+  // The batch being filled is the adding thread's alone, on a cache line of
+  // its own: the counting thread must not pull it away at every game.
+  alignas(64) std::vector<GameRecord> batch_;
+  alignas(64) std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::vector<GameRecord>> full_;  // in game order
   std::vector<std::vector<GameRecord>> spare_;

@@ -46,10 +46,10 @@ constexpr std::array<Listing, 4> kListings{{
 
 // The columns of a row after the name, in the order they are listed.
 constexpr std::array<PlayerField, 4> kNumberColumns{kElo, kKalv, kDiff, kGames};
-void writeRow(const RecordTable& players) {
+void writeRow(const RecordTable& players, std::string& scratch) {
   writeLine({" "});                           // the mark column
   writeMore({players.getText(kPlayer), ""});  // the name's own bytes, not a copy
-  for (PlayerField column : kNumberColumns) writeMore({players.displayText(column), ""});
+  for (PlayerField column : kNumberColumns) writeMore({players.displayText(column, scratch), ""});
 }
 
 }  // namespace
@@ -63,9 +63,10 @@ void writeListings(RecordTable& players) {
     KALVORO_AT();
     openMirror(listing.fileName);
     uint32_t written = 0;
+    std::string scratch;
     KALVORO_AT();
     players.evalAll([&] {
-      writeRow(players);
+      writeRow(players, scratch);
       if (++written % kPollEvery == 0) pollKeyboard();
     });
     KALVORO_AT();

@@ -105,10 +105,6 @@ void RecordTable::put(int field, const Number& value) {
 // Default returns here and the run goes on, Quit ends it (RunExit).
 void RecordTable::overflow(int field) {
   putOverflowMarker(field);
-  if (deferOverflow_) {
-    deferOverflow_(field);
-    return;
-  }
   RunFailure failure = dataWidthFailure(fields_[size_t(field)].name);
   raiseFailure(failure);
 }
@@ -122,12 +118,18 @@ std::string_view RecordTable::getText(int field) const {
 int64_t RecordTable::getNumber(int field) const { return readNumberField(getText(field)); }
 
 std::string RecordTable::displayText(int field) const {
+  std::string scratch;
+  return std::string(displayText(field, scratch));
+}
+
+std::string_view RecordTable::displayText(int field, std::string& scratch) const {
   if (size_t(field) >= fields_.size()) return {};
   const FieldSpec& f = fields_[size_t(field)];
-  if (f.type == FieldType::Numeric) {
-    if (auto text = numberText(getNumber(field), f.width)) return *text;
+  if (f.type == FieldType::Numeric && f.width > 0) {
+    scratch.assign(size_t(f.width), ' ');
+    if (writeNumberText(getNumber(field), scratch)) return scratch;
   }
-  return std::string(getText(field));
+  return getText(field);
 }
 
 void RecordTable::moveTo(uint32_t number) { current_ = number == 0 ? count_ + 1 : number; }

@@ -69,6 +69,9 @@ class RecordTable {
   int64_t getNumber(int field) const;
   // The display text: a C field's bytes, an N field's value right-aligned.
   std::string displayText(int field) const;
+  // The same bytes without an allocation: an N field's text is made in
+  // `scratch`, which the caller may keep from call to call.
+  std::string_view displayText(int field, std::string& scratch) const;
 
   void goTop();
   void skip();
@@ -113,13 +116,6 @@ class RecordTable {
   // caller that keeps a field's value elsewhere and writes it back.
   void putOverflowMarker(int field);
 
-  // While a handler is set, a number that does not fit still leaves the
-  // overflow marker, but its failure goes to the handler instead of the
-  // failure handler: the put returns as after Default, and the caller
-  // raises the failure later. An empty handler ends this.
-  using OverflowHandler = std::function<void(int field)>;
-  void deferOverflows(OverflowHandler handler) { deferOverflow_ = std::move(handler); }
-
   // Ends the table's use and releases its storage (close and drop).
   void close();
 
@@ -143,7 +139,6 @@ class RecordTable {
   TableOrder* active_ = nullptr;
   uint32_t pendingRecord_ = 0;  // appended, keys not yet in the orders
   bool found_ = false;
-  OverflowHandler deferOverflow_;
 };
 
 }  // namespace kalvoro
