@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace kalvoro {
@@ -46,15 +47,23 @@ void sortByHead(std::vector<SortItem>& items) {
   for (const SortItem& item : items) {
     for (int b = 0; b < 8; ++b) ++counts[size_t(b)][(item.head >> (8 * b)) & 0xFF];
   }
-  std::vector<SortItem> buffer(items.size());
+  // The passes go back and forth between the items and a buffer that is
+  // never read before it is written.
+  auto buffer = std::make_unique_for_overwrite<SortItem[]>(items.size());
+  SortItem* from = items.data();
+  SortItem* to = buffer.get();
   for (int b = 0; b < 8; ++b) {
     std::array<size_t, 256>& count = counts[size_t(b)];
     if (count[(items[0].head >> (8 * b)) & 0xFF] == items.size()) continue;
     size_t offset = 0;
     for (size_t& c : count) offset += std::exchange(c, offset);
-    for (const SortItem& item : items) buffer[count[(item.head >> (8 * b)) & 0xFF]++] = item;
-    items.swap(buffer);
+    for (size_t i = 0; i < items.size(); ++i) {
+      const SortItem& item = from[i];
+      to[count[(item.head >> (8 * b)) & 0xFF]++] = item;
+    }
+    std::swap(from, to);
   }
+  if (from != items.data()) std::copy(from, from + items.size(), items.data());
 }
 
 // Sorts each run of items with equal heads by the key bytes from `offset`
