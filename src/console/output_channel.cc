@@ -42,7 +42,8 @@ void OutputChannel::writeMore(std::initializer_list<std::string_view> texts) {
 
 // The usual line is put together on the stack: a listing writes millions of
 // pieces. Each call emits its bytes at once, as one piece.
-void OutputChannel::emitJoined(std::string_view head, std::initializer_list<std::string_view> texts) {
+void OutputChannel::emitJoined(std::string_view head,
+                               std::initializer_list<std::string_view> texts) {
   size_t size = head.size() + (texts.size() > 0 ? texts.size() - 1 : 0);
   for (std::string_view t : texts) size += t.size();
   char small[256];

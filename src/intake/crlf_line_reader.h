@@ -101,7 +101,7 @@ class CrlfLineReader {
   // window into it (data_), after zero bytes that a scan may look back at.
   std::unique_ptr<char[]> buffer_;
   char* data_ = nullptr;
-  size_t capacity_ = 0;  // bytes from data_
+  size_t capacity_ = 0;        // bytes from data_
   size_t begin_ = 0;           // first byte not yet delivered
   size_t end_ = 0;             // end of the bytes read
   size_t scan_ = 0;            // first byte not yet indexed

@@ -127,9 +127,8 @@ struct MarkedReading {
 
 bool holdsMarker(std::string_view line, const LineMarker& marker) {
   for (size_t i = 0; i + 1 < line.size(); ++i) {
-    if (line[i] == marker.mark &&
-        std::find(marker.followers.begin(), marker.followers.end(), line[i + 1]) !=
-            marker.followers.end())
+    if (line[i] == marker.mark && std::find(marker.followers.begin(), marker.followers.end(),
+                                            line[i + 1]) != marker.followers.end())
       return true;
   }
   return false;
@@ -194,7 +193,8 @@ TEST(CrlfLineReaderTest, MarkedLinesAndCountsAsEveryLineGivesThem) {
       for (size_t blockSize : {size_t(1), size_t(3), size_t(64), size_t(100), size_t(1 << 20)}) {
         CrlfLineReader reader(std::make_unique<ScriptedSource>(bytes), blockSize, *scanner);
         EXPECT_EQ(readMarked(reader, marker), expected)
-            << scanner->name << ", block " << blockSize << ", file " << ::testing::PrintToString(bytes);
+            << scanner->name << ", block " << blockSize << ", file "
+            << ::testing::PrintToString(bytes);
       }
     }
   }

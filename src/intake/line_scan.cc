@@ -32,7 +32,7 @@ inline WindowBits cut(WindowBits bits, size_t size) {
   Target WindowBits Prefix##Window(const char* p, size_t size, const LineMarker& m) {           \
     return Prefix##Bits(p, size, m);                                                            \
   }                                                                                             \
-  /* The marker and the sums are kept in locals, so that no store through */                  \
+  /* The marker and the sums are kept in locals, so that no store through */                    \
   /* `skipped` makes the compiler load the marker again. */                                     \
   Target size_t Prefix##Skip(const char* p, size_t size, const LineMarker& marker,              \
                              SkipResult& skipped, WindowBits& found) {                          \
@@ -66,7 +66,7 @@ KALVORO_LINE_SCANNER(portable, KALVORO_NO_TARGET, portableEq, bitCount)
 #if defined(KALVORO_X86)
 inline uint64_t sse2Eq(const char* p, char c) {
   const __m128i wanted = _mm_set1_epi8(c);
-  auto bits = [&](int i) {
+  auto bits = [&](size_t i) {
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
     return uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)))) << (16 * i);
   };

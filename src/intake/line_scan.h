@@ -31,7 +31,7 @@ struct WindowBits {
 
 // What a run of windows without a marker held.
 struct SkipResult {
-  uint64_t endCount = 0;  // line ends passed
+  uint64_t endCount = 0;    // line ends passed
   size_t afterLastEnd = 0;  // offset after the last of them (0 when none)
 };
 

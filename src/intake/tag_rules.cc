@@ -38,21 +38,24 @@ constexpr TagRule kRules[] = {
 
 constexpr std::string_view kClosingText = "\"]";
 
-// "[" and the bytes that follow it in the test texts.
-constexpr LineMarker kTagLineMarker = [] {
+// "[" and the bytes that follow it in the test texts, each once; the places
+// left over repeat the first.
+constexpr LineMarker tagLineMarkerOf(const TagRule* rules, size_t ruleCount) {
   LineMarker marker{'[', {}};
   size_t count = 0;
-  for (const TagRule& rule : kRules) {
-    char c = rule.testText[1];
-    if (std::find(marker.followers.begin(), marker.followers.begin() + count, c) ==
-        marker.followers.begin() + count) {
-      if (count == marker.followers.size()) throw "more followers than a line marker holds";
-      marker.followers[count++] = c;
-    }
+  for (size_t r = 0; r < ruleCount; ++r) {
+    char c = rules[r].testText[1];
+    bool known = false;
+    for (size_t i = 0; i < count; ++i) known = known || marker.followers[i] == c;
+    if (known) continue;
+    if (count == marker.followers.size()) throw "more followers than a line marker holds";
+    marker.followers[count++] = c;
   }
-  for (size_t i = count; i < marker.followers.size(); ++i) marker.followers[i] = marker.followers[0];
+  for (size_t i = count; i < marker.followers.size(); ++i)
+    marker.followers[i] = marker.followers[0];
   return marker;
-}();
+}
+constexpr LineMarker kTagLineMarker = tagLineMarkerOf(kRules, std::size(kRules));
 static_assert(std::all_of(std::begin(kRules), std::end(kRules),
                           [](const TagRule& rule) { return rule.testText[0] == '['; }));
 
@@ -135,8 +138,8 @@ inline bool holdsNeither(std::string_view line, size_t from, size_t to, char a, 
     for (size_t q = from; q < to; q += 16) {
       size_t at = std::min(q, line.size() - 16);
       __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + at));
-      unsigned found = unsigned(
-          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, wantA), _mm_cmpeq_epi8(bytes, wantB))));
+      unsigned found = unsigned(_mm_movemask_epi8(
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, wantA), _mm_cmpeq_epi8(bytes, wantB))));
       size_t low = q - at;
       size_t high = std::min(q + 16, to) - at;
       unsigned wanted = ((1u << high) - 1) & ~((1u << low) - 1);
