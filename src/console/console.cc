@@ -40,6 +40,9 @@ void writeLine(std::initializer_list<std::string_view> texts) {
 void writeMore(std::initializer_list<std::string_view> texts) {
   console().channel().writeMore(texts);
 }
+void writePieces(std::string_view bytes, std::span<const size_t> ends) {
+  console().channel().writePieces(bytes, ends);
+}
 void clearScreen() { console().channel().clearScreen(); }
 void writeError(std::string_view text) { console().channel().writeError(text); }
 void openMirror(const std::string& name) { console().channel().openMirror(name); }

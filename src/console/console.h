@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,7 @@ Console& console();
 
 void writeLine(std::initializer_list<std::string_view> texts);
 void writeMore(std::initializer_list<std::string_view> texts);
+void writePieces(std::string_view bytes, std::span<const size_t> ends);
 void clearScreen();
 void writeError(std::string_view text);
 void openMirror(const std::string& name);

@@ -24,6 +24,8 @@ int MirrorFile::append(std::string_view bytes) {
   return buffer_.size() >= kFlushSize ? flush() : 0;
 }
 
+bool MirrorFile::buffersWhole(size_t size) const { return buffer_.size() + size < kFlushSize; }
+
 int MirrorFile::flush() {
   if (!file_.isOpen()) return 0;
   int err = file_.write(buffer_);

@@ -26,6 +26,9 @@ class MirrorFile {
 
   // Appends bytes. Returns 0, or the error of the first failed write.
   int append(std::string_view bytes);
+  // Whether appending `size` more bytes only buffers them: no write, so no
+  // error, can come of it.
+  bool buffersWhole(size_t size) const;
   // Writes what is buffered. Returns 0 or the error.
   int flush();
   // Appends the end mark and closes. Returns 0 or the error of the first failure.

@@ -64,6 +64,24 @@ void OutputChannel::emitJoined(std::string_view head,
   emit({small, size});
 }
 
+// Pieces written one by one would each go to the console buffer and the
+// mirror's buffer, either of which sends its bytes once it holds enough;
+// when neither can reach that within the pieces, and there is no screen to
+// draw them, writing them at once changes nothing.
+void OutputChannel::writePieces(std::string_view bytes, std::span<const size_t> ends) {
+  if (!screen_ && pending_.size() + bytes.size() < kConsoleFlushSize &&
+      (!mirror_.isOpen() || mirror_.buffersWhole(bytes.size()))) {
+    pending_.append(bytes);
+    if (mirror_.isOpen()) mirror_.append(bytes);
+    return;
+  }
+  size_t from = 0;
+  for (size_t end : ends) {
+    emit(bytes.substr(from, end - from));
+    from = end;
+  }
+}
+
 void OutputChannel::clearScreen() {
   if (screen_) screen_->clear();
 }

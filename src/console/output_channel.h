@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,10 @@ class OutputChannel {
   void writeLine(std::initializer_list<std::string_view> texts);
   // The texts joined by single blanks.
   void writeMore(std::initializer_list<std::string_view> texts);
+  // The pieces of `bytes` that end at `ends`, each as writeMore of that
+  // piece alone would write it (a listing row): where nothing could be sent
+  // between them, all at once.
+  void writePieces(std::string_view bytes, std::span<const size_t> ends);
   // Blanks the console and homes the cursor (nothing in no-terminal mode).
   void clearScreen();
   // Text to the standard error stream (shown by the console rules when it is

@@ -46,10 +46,20 @@ constexpr std::array<Listing, 4> kListings{{
 
 // The columns of a row after the name, in the order they are listed.
 constexpr std::array<PlayerField, 4> kNumberColumns{kElo, kKalv, kDiff, kGames};
-void writeRow(const RecordTable& players, std::string& scratch) {
-  writeLine({" "});                           // the mark column
-  writeMore({players.getText(kPlayer), ""});  // the name's own bytes, not a copy
-  for (PlayerField column : kNumberColumns) writeMore({players.displayText(column, scratch), ""});
+// A row is the line start with the mark column, then the name and each
+// number with a blank after it, written as those pieces.
+void writeRow(const RecordTable& players, std::string& row, std::string& scratch) {
+  std::array<size_t, 2 + kNumberColumns.size()> ends;
+  size_t piece = 0;
+  row.assign("\r\n ");  // the mark column
+  ends[piece++] = row.size();
+  row.append(players.getText(kPlayer)).push_back(' ');
+  ends[piece++] = row.size();
+  for (PlayerField column : kNumberColumns) {
+    row.append(players.displayText(column, scratch)).push_back(' ');
+    ends[piece++] = row.size();
+  }
+  writePieces(row, ends);
 }
 
 }  // namespace
@@ -63,10 +73,11 @@ void writeListings(RecordTable& players) {
     KALVORO_AT();
     openMirror(listing.fileName);
     uint32_t written = 0;
+    std::string row;
     std::string scratch;
     KALVORO_AT();
     players.evalAll([&] {
-      writeRow(players, scratch);
+      writeRow(players, row, scratch);
       if (++written % kPollEvery == 0) pollKeyboard();
     });
     KALVORO_AT();
