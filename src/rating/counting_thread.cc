@@ -5,7 +5,6 @@
 namespace kalvoro {
 
 CountingThread::CountingThread(GameAccumulator& accumulator) : accumulator_(accumulator) {
-  batch_.reserve(kBatchGames);
   thread_ = std::thread([this] { run(); });
 }
 
@@ -20,23 +19,26 @@ CountingThread::~CountingThread() {
 }
 
 void CountingThread::handOver() {
+#if defined(__SSE2__)
+  _mm_sfence();  // the streamed stores are done before the batch is handed over
+#endif
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return full_.size() < kMaxBatches || failure_; });
   if (failure_) std::rethrow_exception(failure_);
   full_.push_back(std::move(batch_));
   if (spare_.empty()) {
     batch_ = {};
-    batch_.reserve(kBatchGames);
   } else {
     batch_ = std::move(spare_.back());
     spare_.pop_back();
+    batch_.count = 0;
   }
   lock.unlock();
   changed_.notify_all();
 }
 
 void CountingThread::finish() {
-  if (!batch_.empty()) handOver();
+  if (batch_.count > 0) handOver();
   {
     std::lock_guard lock(mutex_);
     done_ = true;
@@ -48,14 +50,12 @@ void CountingThread::finish() {
 
 void CountingThread::run() {
   GameAccumulator& accumulator = accumulator_;
-  std::vector<GameRecord> batch;
+  Batch batch;
+  batch.games.clear();  // none yet: one comes from the queue
   for (;;) {
     {
       std::unique_lock lock(mutex_);
-      if (batch.capacity() > 0) {  // the batch just counted, for reuse
-        batch.clear();
-        spare_.push_back(std::move(batch));
-      }
+      if (!batch.games.empty()) spare_.push_back(std::move(batch));  // counted, for reuse
       changed_.wait(lock, [this] { return stop_ || done_ || !full_.empty(); });
       if (stop_ || full_.empty()) return;  // stopped, or done with every batch counted
       batch = std::move(full_.front());
@@ -63,7 +63,7 @@ void CountingThread::run() {
     }
     changed_.notify_all();  // room for another batch
     try {
-      for (const GameRecord& game : batch) accumulator.countGame(game);
+      for (size_t i = 0; i < batch.count; ++i) accumulator.countGame(batch.games[i]);
     } catch (...) {
       std::lock_guard lock(mutex_);
       failure_ = std::current_exception();

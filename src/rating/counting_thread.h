@@ -9,11 +9,16 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "intake/game_table.h"
 #include "rating/player_aggregation.h"
@@ -29,8 +34,8 @@ class CountingThread {
   CountingThread& operator=(const CountingThread&) = delete;
 
   void add(const GameRecord& game) {
-    batch_.push_back(game);
-    if (batch_.size() == kBatchGames) handOver();
+    storeForOtherThread(batch_.games[batch_.count], game);
+    if (++batch_.count == kBatchGames) handOver();
   }
   // Waits until every game added is counted and ends the thread. A failure
   // of the counting (out of memory) comes out here, or from add.
@@ -40,17 +45,39 @@ class CountingThread {
   static constexpr size_t kBatchGames = 512;
   static constexpr size_t kMaxBatches = 8;  // handed over and not yet counted
 
+  // The first `count` of the games are the batch.
+  struct Batch {
+    std::vector<GameRecord> games = std::vector<GameRecord>(kBatchGames);
+    size_t count = 0;
+  };
+
+  // Copies a game into a batch with stores that bypass this thread's cache:
+  // the counting thread reads it next, and this thread writes the same
+  // memory again when the batch comes back, so a copy in this thread's
+  // cache would only be pulled across to the other one and back again.
+  static void storeForOtherThread(GameRecord& to, const GameRecord& from) {
+#if defined(__SSE2__)
+    static_assert(sizeof(GameRecord) % 16 == 0 && alignof(std::max_align_t) >= 16);
+    const auto* source = reinterpret_cast<const __m128i*>(&from);
+    auto* target = reinterpret_cast<__m128i*>(&to);
+    for (size_t i = 0; i < sizeof(GameRecord) / 16; ++i)
+      _mm_stream_si128(target + i, _mm_loadu_si128(source + i));
+#else
+    to = from;
+#endif
+  }
+
   void handOver();
   void run();
 
   GameAccumulator& accumulator_;
   // The batch being filled is the adding thread's alone, on a cache line of
   // its own: the counting thread must not pull it away at every game.
-  alignas(64) std::vector<GameRecord> batch_;
+  alignas(64) Batch batch_;
   alignas(64) std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<std::vector<GameRecord>> full_;  // in game order
-  std::vector<std::vector<GameRecord>> spare_;
+  std::deque<Batch> full_;  // in game order
+  std::vector<Batch> spare_;
   bool done_ = false;  // no more batches come
   bool stop_ = false;  // drop what is left
   std::exception_ptr failure_;

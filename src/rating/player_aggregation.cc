@@ -186,6 +186,11 @@ struct QueuedGame {
   char blackKey[kKeyWidth];
   RecordTable::SeekHint whiteHint;
   RecordTable::SeekHint blackHint;
+  // The players' records as the index held them half-way (0: not known
+  // then). A record found stays the key's record: the index keeps the
+  // lowest record of a key, and records are only added.
+  uint32_t whiteRecord;
+  uint32_t blackRecord;
   const ResultRule* rule;
   int64_t whiteElo;
   int64_t blackElo;
@@ -209,12 +214,12 @@ void lowercaseKey(const char* name, char* key) {
   }
 }
 
-// Whether an N field of `width` (at most 9) takes the integer: its digits
-// and sign fit.
-bool fitsWidth(int64_t value, int width) {
+// 10 to the width of an N field (at most 9): the integers whose digits and
+// sign fit are those above -limit / 10 and below limit.
+int64_t widthLimit(const RecordTable& players, int field) {
   int64_t limit = 1;
-  for (int i = 0; i < width; ++i) limit *= 10;
-  return value < limit && value > -limit / 10;
+  for (int i = 0; i < std::min(players.field(field).width, 9); ++i) limit *= 10;
+  return limit;
 }
 
 }  // namespace
@@ -222,8 +227,8 @@ bool fitsWidth(int64_t value, int width) {
 GameAccumulator::GameAccumulator(RecordTable& players)
     : players_(players),
       ahead_(std::make_unique<Ahead>()),
-      gamesWidth_(std::min(players.field(kGames).width, 9)),
-      sumWidth_(std::min(players.field(kSum).width, 9)) {}
+      gamesLimit_(widthLimit(players, kGames)),
+      sumLimit_(widthLimit(players, kSum)) {}
 
 GameAccumulator::~GameAccumulator() = default;
 
@@ -239,20 +244,24 @@ void GameAccumulator::countGame(const GameRecord& game) {
   lowercaseKey(game.black, queued.blackKey);
   queued.whiteHint = players_.prepareSeek({queued.whiteKey, kKeyWidth});
   queued.blackHint = players_.prepareSeek({queued.blackKey, kKeyWidth});
+  queued.whiteRecord = 0;
+  queued.blackRecord = 0;
   ++a.queued;
 }
 
-void GameAccumulator::prefetchTally(std::string_view key, RecordTable::SeekHint hint) const {
+uint32_t GameAccumulator::prefetchTally(std::string_view key, RecordTable::SeekHint hint) const {
   uint32_t record = players_.peekSeek(key, hint);
-  if (record != 0 && record <= tallies_.size()) __builtin_prefetch(&tallies_[record - 1]);
+  if (record == 0 || record > tallies_.size()) return 0;
+  __builtin_prefetch(&tallies_[record - 1]);
+  return record;
 }
 
 void GameAccumulator::countOldest() {
   Ahead& a = *ahead_;
   if (a.queued > kLookAhead / 2) {
-    const QueuedGame& later = a.games[(a.first + kLookAhead / 2) % kLookAhead];
-    prefetchTally({later.whiteKey, kKeyWidth}, later.whiteHint);
-    prefetchTally({later.blackKey, kKeyWidth}, later.blackHint);
+    QueuedGame& later = a.games[(a.first + kLookAhead / 2) % kLookAhead];
+    later.whiteRecord = prefetchTally({later.whiteKey, kKeyWidth}, later.whiteHint);
+    later.blackRecord = prefetchTally({later.blackKey, kKeyWidth}, later.blackHint);
   }
   const QueuedGame& game = a.games[a.first];
   countSides(
@@ -261,8 +270,9 @@ void GameAccumulator::countOldest() {
         bool white = side == Side::White;
         countSide(white ? game.record.whiteText() : game.record.blackText(),
                   {white ? game.whiteKey : game.blackKey, kKeyWidth},
-                  white ? game.whiteHint : game.blackHint, white ? game.whiteElo : game.blackElo,
-                  game.rule != nullptr, contribution);
+                  white ? game.whiteHint : game.blackHint,
+                  white ? game.whiteRecord : game.blackRecord,
+                  white ? game.whiteElo : game.blackElo, game.rule != nullptr, contribution);
       });
   a.first = (a.first + 1) % kLookAhead;
   --a.queued;
@@ -271,28 +281,32 @@ void GameAccumulator::countOldest() {
 // As countGame counts a side into the table, with Games and Sum kept in the
 // player's tally: a value that does not fit leaves the overflow marker,
 // which reads as 0, and its failure is kept for later.
+// The seek is left out when the record is known from half-way.
 void GameAccumulator::countSide(std::string_view name, std::string_view key,
-                                RecordTable::SeekHint hint, int64_t ownElo, bool counted,
-                                int64_t contribution) {
-  players_.seek(key, hint);
-  if (!players_.found()) {
-    players_.append();
-    players_.put(kPlayer, name);
-    players_.put(kElo, ownElo);
-    tallies_.emplace_back();
+                                RecordTable::SeekHint hint, uint32_t record, int64_t ownElo,
+                                bool counted, int64_t contribution) {
+  if (record == 0) {
+    players_.seek(key, hint);
+    if (!players_.found()) {
+      players_.append();
+      players_.put(kPlayer, name);
+      players_.put(kElo, ownElo);
+      tallies_.emplace_back();
+    }
+    record = players_.recordNumber();
   }
-  Tally& tally = tallies_[players_.recordNumber() - 1];
-  auto add = [&](TallyField& field, int64_t amount, int width, int fieldIndex) {
+  Tally& tally = tallies_[record - 1];
+  auto add = [&](TallyField& field, int64_t amount, int64_t limit, int fieldIndex) {
     int64_t value = field.value + amount;
-    if (fitsWidth(value, width)) {
+    if (value < limit && value > -limit / 10) {
       field = {int32_t(value), FieldState::Number};
     } else {
       field = {0, FieldState::Marker};
       deferred_.push_back({fieldIndex, line_});
     }
   };
-  add(tally.games, 1, gamesWidth_, kGames);
-  if (counted) add(tally.sum, contribution, sumWidth_, kSum);
+  add(tally.games, 1, gamesLimit_, kGames);
+  if (counted) add(tally.sum, contribution, sumLimit_, kSum);
 }
 
 // Writes each player's Games and Sum into the table as the puts of the

@@ -69,14 +69,16 @@ class GameAccumulator {
   struct Ahead;
   void countOldest();
   void countSide(std::string_view name, std::string_view key, RecordTable::SeekHint hint,
-                 int64_t ownElo, bool counted, int64_t contribution);
-  void prefetchTally(std::string_view key, RecordTable::SeekHint hint) const;
+                 uint32_t record, int64_t ownElo, bool counted, int64_t contribution);
+  // Starts bringing the tally of the key's record into the cache; returns
+  // the record, or 0 when the index holds none for the key yet.
+  uint32_t prefetchTally(std::string_view key, RecordTable::SeekHint hint) const;
   void writeTallies();
 
   RecordTable& players_;
   std::unique_ptr<Ahead> ahead_;
-  int gamesWidth_;
-  int sumWidth_;
+  int64_t gamesLimit_;  // 10 to the field's width
+  int64_t sumLimit_;
   std::vector<Tally> tallies_;  // by record number - 1
   int line_ = 0;
   std::vector<DeferredFailure> deferred_;
