@@ -178,4 +178,17 @@ int64_t readNumberField(std::string_view bytes) {
   return magnitude == uint64_t(1) << 63 ? INT64_MIN : -int64_t(magnitude);
 }
 
+bool isIntegerFieldText(std::string_view bytes) {
+  size_t i = 0;
+  while (i < bytes.size() && bytes[i] == ' ') ++i;
+  bool negative = i < bytes.size() && bytes[i] == '-';
+  if (negative) ++i;
+  size_t first = i;
+  while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') ++i;
+  size_t digits = i - first;
+  if (i != bytes.size() || digits == 0) return false;
+  if (bytes[first] == '0') return digits == 1 && !negative;
+  return digits <= 18;  // within what reads back exactly
+}
+
 }  // namespace kalvoro

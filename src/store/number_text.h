@@ -35,4 +35,10 @@ bool writeNumberText(double value, std::span<char> out);
 // one sign, digits up to the first other byte; no digits give 0.
 int64_t readNumberField(std::string_view bytes);
 
+// Whether the bytes are exactly what writeNumberText writes into a field of
+// their width for the integer they read as: blanks, an optional minus, and
+// digits without a leading zero (or "0" alone) to the end. Such a field
+// displays as its own bytes.
+bool isIntegerFieldText(std::string_view bytes);
+
 }  // namespace kalvoro

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iomanip>
 #include <limits>
+#include <random>
 
 namespace kalvoro {
 namespace {
@@ -134,6 +135,31 @@ TEST(NumberTextTest, ReadingFieldsBack) {
       {"-99999999999999999999999", INT64_MIN},
   };
   for (const auto& c : cases) EXPECT_EQ(readNumberField(c.bytes), c.value) << '"' << c.bytes << '"';
+}
+
+// A field that passes the check must read back to the very bytes it holds,
+// and every field that writeNumberText writes must pass it: a listing shows
+// such a field as it stands.
+TEST(NumberTextTest, IntegerFieldTextsDisplayAsTheyStand) {
+  std::mt19937 random(5);
+  const char alphabet[] = "  --+0123456789*x.";
+  for (int i = 0; i < 200000; ++i) {
+    size_t width = 1 + random() % 9;
+    std::string bytes;
+    for (size_t k = 0; k < width; ++k) bytes += alphabet[random() % (sizeof alphabet - 1)];
+    if (isIntegerFieldText(bytes))
+      EXPECT_EQ(numberText(readNumberField(bytes), int(width)), bytes) << "[" << bytes << "]";
+  }
+  for (int i = 0; i < 200000; ++i) {
+    int width = 1 + int(random() % 19);
+    int64_t value = int64_t(random()) - int64_t(random()) * int64_t(random() % 100000);
+    if (auto text = numberText(value / int64_t(1 + random() % 1000), width))
+      EXPECT_TRUE(isIntegerFieldText(*text)) << "[" << *text << "]";
+  }
+  for (const char* text : {"    0", "  -12", "99999", "    1"})
+    EXPECT_TRUE(isIntegerFieldText(text));
+  for (const char* text : {"     ", "*****", "   -0", "  012", "  +12", " 12 ", "1 2", "-", ""})
+    EXPECT_FALSE(isIntegerFieldText(text)) << "[" << text << "]";
 }
 
 }  // namespace

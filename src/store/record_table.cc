@@ -125,6 +125,8 @@ std::string RecordTable::displayText(int field) const {
 std::string_view RecordTable::displayText(int field, std::string& scratch) const {
   if (size_t(field) >= fields_.size()) return {};
   const FieldSpec& f = fields_[size_t(field)];
+  // A field as put wrote an integer displays as it stands.
+  if (f.type == FieldType::Numeric && isIntegerFieldText(getText(field))) return getText(field);
   if (f.type == FieldType::Numeric && f.width > 0) {
     scratch.assign(size_t(f.width), ' ');
     if (writeNumberText(getNumber(field), scratch)) return scratch;
