@@ -212,5 +212,43 @@ TEST(IntakeTest, ReadFailureAnswered) {
   EXPECT_EQ(fake.errors().substr(0, message.size()), message);
 }
 
+// With a marker, only the marked lines reach the action, and the console
+// must show what it shows when every line does and the action passes over
+// the others: progress lines, what the action writes and read failures, in
+// the same order, and the same count of lines.
+TEST(IntakeTest, MarkedLinesShowWhatEveryLineShows) {
+  const LineMarker marker{'[', {'W', 'W', 'W', 'W'}};
+  std::string bytes;
+  for (size_t i = 1; i <= 230000; ++i) {
+    bool tag = i % 9999 == 0 || i == 100000 || i == 200000 || i == 200001;
+    bytes += (tag ? "[W" : "L") + std::to_string(i) + "\r\n";
+  }
+  const size_t failAt = bytes.find("\r\n[W200001") + 1;  // between the CR and LF
+  struct Case {
+    std::string keys;
+    int failures;
+  };
+  const Case cases[] = {{"", 0}, {"r", 1}, {"rrd", 3}, {"d", 1}};
+  for (const Case& c : cases) {
+    auto run = [&](const LineMarker* withMarker) {
+      FakeConsole fake;
+      fake.keys() = c.keys;
+      auto opener = [&](const std::string&) -> OpenResult {
+        auto source = std::make_unique<ScriptedSource>(bytes, std::vector<size_t>{70000, 12345});
+        if (c.failures > 0) source->failAt(failAt, EIO, c.failures);
+        return {std::move(source), 0};
+      };
+      uint64_t count = runIntake(
+          "games.pgn",
+          [](std::string_view line) {
+            if (line.starts_with("[W")) writeLine({"tag", line});
+          },
+          opener, withMarker);
+      return fake.shown() + "\ncount " + std::to_string(count);
+    };
+    EXPECT_EQ(run(&marker), run(nullptr)) << c.keys;
+  }
+}
+
 }  // namespace
 }  // namespace kalvoro
