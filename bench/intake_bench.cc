@@ -1,8 +1,11 @@
 // Intake speed on a large game file named by KALVORO_BENCH_FILE (made by
 // scripts/gen_pgn.py; scripts/bench_intake.sh runs this against wc -l).
-// Intake: runIntake with the tag rules into a fresh game table, on a console
-// without a terminal. IntakeLoop: runIntake with an action that does nearly
-// nothing. LineReader: the line reader alone.
+// Intake: runIntake with the tag rules into a fresh game table of all games,
+// on a console without a terminal; StreamedIntake: the same as a run reads,
+// only the lines a rule can match to the rules, into the game table of the
+// game being read. IntakeLoop: runIntake with an action that does nearly
+// nothing. LineReader and MarkedLineReader: the line reader alone, every
+// line or the marked lines.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -11,6 +14,7 @@
 #include "console/console.h"
 #include "console/fake_terminal.h"
 #include "intake/crlf_line_reader.h"
+#include "intake/game_table.h"
 #include "intake/intake.h"
 #include "intake/tag_rules.h"
 
@@ -39,6 +43,24 @@ void BM_Intake(benchmark::State& state) {
 }
 BENCHMARK(BM_Intake)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_StreamedIntake(benchmark::State& state) {
+  const std::string path = benchFile();
+  installConsole(std::make_unique<FakeTerminal>());
+  uint64_t lines = 0;
+  uint64_t games = 0;
+  for (auto _ : state) {
+    games = 0;
+    GameTable table([&games](const GameRecord&) { ++games; });
+    lines = runIntake(
+        path, [&table](std::string_view line) { applyTagRules(table, line); }, &tagLineMarker());
+    table.finish();
+  }
+  uninstallConsole();
+  state.counters["lines"] = double(lines);
+  state.counters["games"] = double(games);
+}
+BENCHMARK(BM_StreamedIntake)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_IntakeLoop(benchmark::State& state) {
   const std::string path = benchFile();
   installConsole(std::make_unique<FakeTerminal>());
@@ -66,6 +88,23 @@ void BM_LineReader(benchmark::State& state) {
   state.counters["lines"] = double(lines);
 }
 BENCHMARK(BM_LineReader)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MarkedLineReader(benchmark::State& state) {
+  const std::string path = benchFile();
+  uint64_t lines = 0;
+  for (auto _ : state) {
+    CrlfLineReader reader(openForReading(path).source);
+    std::string_view line;
+    uint64_t passed = 0;
+    lines = 0;
+    while (reader.nextMarkedLine(tagLineMarker(), line, passed) == LineStatus::Line)
+      lines += passed + 1;
+    lines += passed;
+    benchmark::DoNotOptimize(lines);
+  }
+  state.counters["lines"] = double(lines);
+}
+BENCHMARK(BM_MarkedLineReader)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace kalvoro

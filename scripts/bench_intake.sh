@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Times intake against `wc -l` on the same generated CR LF game file of about
-# 200 MB, file cached, and prints the ratios: the line reader alone, the
-# intake loop with an action that does nearly nothing, and the intake loop
-# with the tag rules filling a game table.
+# 200 MB, file cached, and prints the ratios: the line reader alone (every
+# line, and only the lines a tag rule can match), the intake loop with an
+# action that does nearly nothing, the intake loop with the tag rules filling
+# a table of all games, and intake as a run reads (marked lines only, into
+# the game table of the game being read).
 #   scripts/bench_intake.sh [build-dir] [games]
 # The file goes to a temporary directory that is removed afterwards.
 set -euo pipefail
@@ -37,8 +39,9 @@ def fastest(name):
 size = os.path.getsize(path) / 1e6
 print(f"file: {size:.0f} MB")
 print(f"wc -l:                {best * 1000:7.1f} ms")
-for label, name in (("line reader:", "BM_LineReader"), ("intake loop:", "BM_IntakeLoop"),
-                    ("intake, tag rules:", "BM_Intake")):
+for label, name in (("line reader:", "BM_LineReader"), ("marked lines:", "BM_MarkedLineReader"),
+                    ("intake loop:", "BM_IntakeLoop"), ("intake, tag rules:", "BM_Intake"),
+                    ("streamed intake:", "BM_StreamedIntake")):
     t = fastest(name)
     print(f"{label:21} {t * 1000:7.1f} ms  ({t / best:.2f} x wc -l)")
 EOF
