@@ -147,14 +147,16 @@ TEST(NumberTextTest, IntegerFieldTextsDisplayAsTheyStand) {
     size_t width = 1 + random() % 9;
     std::string bytes;
     for (size_t k = 0; k < width; ++k) bytes += alphabet[random() % (sizeof alphabet - 1)];
-    if (isIntegerFieldText(bytes))
+    if (isIntegerFieldText(bytes)) {
       EXPECT_EQ(numberText(readNumberField(bytes), int(width)), bytes) << "[" << bytes << "]";
+    }
   }
   for (int i = 0; i < 200000; ++i) {
     int width = 1 + int(random() % 19);
     int64_t value = int64_t(random()) - int64_t(random()) * int64_t(random() % 100000);
-    if (auto text = numberText(value / int64_t(1 + random() % 1000), width))
+    if (auto text = numberText(value / int64_t(1 + random() % 1000), width)) {
       EXPECT_TRUE(isIntegerFieldText(*text)) << "[" << *text << "]";
+    }
   }
   for (const char* text : {"    0", "  -12", "99999", "    1"})
     EXPECT_TRUE(isIntegerFieldText(text));
