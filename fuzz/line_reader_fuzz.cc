@@ -1,7 +1,11 @@
 // Fuzz target: the line reader over arbitrary bytes delivered in arbitrary
 // chunk sizes, with one read failing somewhere and retried, against a naive
 // reader that walks the bytes one at a time. Both must give the same lines,
-// the same count and the same end.
+// the same count and the same end. Read again for the marked lines (those
+// holding "[" with "W", "B" or "R" after it), with each scanner the
+// processor runs, the reader must give every marked line of the naive
+// reading with the count of lines between: unmarked lines it gives along
+// with them count as passed.
 //
 // Input: byte 0 picks the block size, bytes 1 to 4 the chunk sizes the
 // source delivers in turn, byte 5 where a read fails once (0: never); the
@@ -40,6 +44,31 @@ std::vector<std::string> naiveLines(std::string_view bytes) {
 // Small sizes split line ends across reads; large ones fill whole blocks.
 size_t sizeFrom(uint8_t b) { return b < 192 ? 1 + b % 17 : size_t(b) * 40; }
 
+bool marked(std::string_view line) {
+  for (size_t i = 0; i + 1 < line.size(); ++i) {
+    if (line[i] == '[' && (line[i + 1] == 'W' || line[i + 1] == 'B' || line[i + 1] == 'R'))
+      return true;
+  }
+  return false;
+}
+
+// Marked lines, each with the count of lines before it since the previous
+// one; last, the lines after the last.
+std::vector<std::pair<std::string, uint64_t>> markedOf(const std::vector<std::string>& lines) {
+  std::vector<std::pair<std::string, uint64_t>> out;
+  uint64_t passed = 0;
+  for (const std::string& line : lines) {
+    if (marked(line)) {
+      out.emplace_back(line, passed);
+      passed = 0;
+    } else {
+      ++passed;
+    }
+  }
+  out.emplace_back("", passed);
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -67,6 +96,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lines.emplace_back(line);
   }
   if (reader.nextLine(line) != kalvoro::LineStatus::End) std::abort();  // the end stays
-  if (lines != naiveLines(bytes)) std::abort();
+  const std::vector<std::string> naive = naiveLines(bytes);
+  if (lines != naive) std::abort();
+
+  const kalvoro::LineMarker marker{'[', {'W', 'B', 'R', 'W'}};
+  const auto expected = markedOf(naive);
+  for (const kalvoro::LineScanner* scanner : kalvoro::availableLineScanners()) {
+    auto again = std::make_unique<kalvoro::testing::ScriptedSource>(bytes, chunks);
+    if (data[5] != 0) again->failAt(size_t(data[5]) * 7 % (bytes.size() + 1), EIO);
+    kalvoro::CrlfLineReader markedReader(std::move(again), blockSize, *scanner);
+    std::vector<std::pair<std::string, uint64_t>> got;
+    uint64_t counted = 0;
+    uint64_t passed = 0;
+    errors = 0;
+    for (;;) {
+      kalvoro::LineStatus status = markedReader.nextMarkedLine(marker, line, passed);
+      counted += passed;
+      if (status == kalvoro::LineStatus::End) break;
+      if (status == kalvoro::LineStatus::Error) {
+        if (markedReader.errorNumber() != EIO || ++errors > 1) std::abort();
+        continue;
+      }
+      if (marked(line)) {
+        got.emplace_back(line, counted);
+        counted = 0;
+      } else {
+        ++counted;
+      }
+    }
+    got.emplace_back("", counted);
+    if (got != expected) std::abort();
+  }
   return 0;
 }
