@@ -38,12 +38,18 @@ constexpr std::array<ResultRule, 3> kResultRules{{
     {"0-1", -400, 400},
 }};
 
+// The player key of a 25-byte name field: A-Z lowercased.
+void lowercaseKey(const char* name, char* key) {
+  for (size_t i = 0; i < kKeyWidth; ++i) {
+    char c = name[i];
+    key[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+  }
+}
+
 void makeKey(std::string_view name, std::string& key) {
   key.assign(name.substr(0, kKeyWidth));
   key.resize(kKeyWidth, ' ');
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  }
+  lowercaseKey(key.data(), key.data());
 }
 
 // Leading blanks, tabs, CR and LF go; at the end only blanks do.
@@ -206,13 +212,6 @@ struct GameAccumulator::Ahead {
 };
 
 namespace {
-
-void lowercaseKey(const char* name, char* key) {
-  for (size_t i = 0; i < kKeyWidth; ++i) {
-    char c = name[i];
-    key[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-  }
-}
 
 // 10 to the width of an N field (at most 9): the integers whose digits and
 // sign fit are those above -limit / 10 and below limit.
