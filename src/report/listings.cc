@@ -1,10 +1,13 @@
 #include "report/listings.h"
 
 #include <array>
+#include <future>
+#include <memory>
 
 #include "console/call_chain.h"
 #include "console/console.h"
 #include "rating/player_aggregation.h"
+#include "store/table_order.h"
 
 namespace kalvoro {
 
@@ -66,10 +69,23 @@ void writeRow(const RecordTable& players, std::string& row, std::string& scratch
 
 void writeListings(RecordTable& players) {
   KALVORO_TRACE("writeListings");
-  for (const Listing& listing : kListings) {
+  // The order of each listing after the first is sorted on a second thread
+  // while the listing before it is written; the table does not change
+  // meanwhile, and sorting reads only the order's own keys.
+  std::unique_ptr<TableOrder> next;
+  std::future<void> sorting;  // of `next`; ends before `next` goes
+  for (size_t i = 0; i < kListings.size(); ++i) {
+    const Listing& listing = kListings[i];
     KALVORO_AT();
     pollKeyboard();
-    players.createOrder("ordinamento", listing.key, listing.direction);
+    if (sorting.valid()) sorting.get();
+    if (!next) next = players.prepareOrder("ordinamento", listing.key, listing.direction);
+    players.installOrder(std::move(next));
+    if (i + 1 < kListings.size()) {
+      const Listing& after = kListings[i + 1];
+      next = players.prepareOrder("ordinamento", after.key, after.direction);
+      sorting = std::async(std::launch::async, [order = next.get()] { order->sort(); });
+    }
     KALVORO_AT();
     openMirror(listing.fileName);
     uint32_t written = 0;

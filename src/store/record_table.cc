@@ -182,6 +182,11 @@ void RecordTable::bringOrdersUpToDate() {
 }
 
 void RecordTable::createOrder(std::string_view name, KeyFunction key, Direction direction) {
+  installOrder(prepareOrder(name, std::move(key), direction));
+}
+
+std::unique_ptr<TableOrder> RecordTable::prepareOrder(std::string_view name, KeyFunction key,
+                                                      Direction direction) {
   bringOrdersUpToDate();
   // The key of the current record (the blank record at the end) gives the
   // key's kind and width, even for an empty table.
@@ -191,9 +196,17 @@ void RecordTable::createOrder(std::string_view name, KeyFunction key, Direction 
   uint32_t saved = current_;
   for (current_ = 1; current_ <= count_; ++current_) order->addCurrent(*this);
   current_ = saved;
+  return order;
+}
 
+// The order that stops being the active one gives up its hash index: with
+// hundreds of thousands of records it is the larger part of an order, and a
+// seek in that order builds it again.
+void RecordTable::installOrder(std::unique_ptr<TableOrder> order) {
+  bringOrdersUpToDate();
+  if (active_) active_->releaseIndex();
   auto same = std::find_if(orders_.begin(), orders_.end(),
-                           [&](const auto& o) { return sameOrderName(o->name(), name); });
+                           [&](const auto& o) { return sameOrderName(o->name(), order->name()); });
   if (same != orders_.end()) {
     *same = std::move(order);
     active_ = same->get();

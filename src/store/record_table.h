@@ -85,6 +85,14 @@ class RecordTable {
 
   // Orders (see table_order.h for the rules).
   void createOrder(std::string_view name, KeyFunction key, Direction direction);
+  // createOrder in two steps: prepareOrder takes the keys of the records as
+  // they are now; installOrder makes the order the active one (in place of
+  // one of the same name). In between, sorting the order (TableOrder::sort)
+  // reads nothing of the table, so it may run on another thread while the
+  // table is read; the table must not change until the order is installed.
+  std::unique_ptr<TableOrder> prepareOrder(std::string_view name, KeyFunction key,
+                                           Direction direction);
+  void installOrder(std::unique_ptr<TableOrder> order);
   void seek(std::string_view keyText);
   bool found() const { return found_; }
   // Hints for a seek of `keyText` still to come, in two stages that change

@@ -48,6 +48,13 @@ class TableOrder {
   // read as a number, a number is written in digits.
   void addCurrent(const RecordTable& table);
 
+  // Sorts the entries now rather than at the first traversal or seek that
+  // needs them; it reads only the order's own keys.
+  void sort() { sortEntries(); }
+  // Lets go of the hash index, which the next full-key seek builds again:
+  // an order that is no longer the active one keeps only its keys.
+  void releaseIndex() { index_ = KeyIndex(width_); }
+
   // The record of the first entry; 0 when there is none.
   uint32_t first();
   // The record of the entry after `record`'s entry; 0 after the last.
