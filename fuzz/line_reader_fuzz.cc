@@ -2,7 +2,7 @@
 // chunk sizes, with one read failing somewhere and retried, against a naive
 // reader that walks the bytes one at a time. Both must give the same lines,
 // the same count and the same end. Read again for the marked lines (those
-// holding "[" with "W", "B" or "R" after it), with each scanner the
+// holding "[" with "Wh", "Bl" or "Re" after it), with each scanner the
 // processor runs, the reader must give every marked line of the naive
 // reading with the count of lines between: unmarked lines it gives along
 // with them count as passed.
@@ -44,13 +44,9 @@ std::vector<std::string> naiveLines(std::string_view bytes) {
 // Small sizes split line ends across reads; large ones fill whole blocks.
 size_t sizeFrom(uint8_t b) { return b < 192 ? 1 + b % 17 : size_t(b) * 40; }
 
-bool marked(std::string_view line) {
-  for (size_t i = 0; i + 1 < line.size(); ++i) {
-    if (line[i] == '[' && (line[i + 1] == 'W' || line[i + 1] == 'B' || line[i + 1] == 'R'))
-      return true;
-  }
-  return false;
-}
+const kalvoro::LineMarker kMarker{'[', {{{'W', 'h'}, {'B', 'l'}, {'R', 'e'}, {'W', 'h'}}}};
+
+bool marked(std::string_view line) { return kMarker.heldBy(line); }
 
 // Marked lines, each with the count of lines before it since the previous
 // one; last, the lines after the last.
@@ -99,7 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> naive = naiveLines(bytes);
   if (lines != naive) std::abort();
 
-  const kalvoro::LineMarker marker{'[', {'W', 'B', 'R', 'W'}};
   const auto expected = markedOf(naive);
   for (const kalvoro::LineScanner* scanner : kalvoro::availableLineScanners()) {
     auto again = std::make_unique<kalvoro::testing::ScriptedSource>(bytes, chunks);
@@ -110,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint64_t passed = 0;
     errors = 0;
     for (;;) {
-      kalvoro::LineStatus status = markedReader.nextMarkedLine(marker, line, passed);
+      kalvoro::LineStatus status = markedReader.nextMarkedLine(kMarker, line, passed);
       counted += passed;
       if (status == kalvoro::LineStatus::End) break;
       if (status == kalvoro::LineStatus::Error) {

@@ -99,8 +99,8 @@ LineStatus CrlfLineReader::readMore() {
     window_ -= std::min(window_, begin_);
     begin_ = 0;
   }
-  if (capacity_ < end_ + blockSize_ + kWindow) {
-    size_t capacity = std::max(end_ + blockSize_ + kWindow, capacity_ * 2);
+  if (capacity_ < end_ + blockSize_ + kScanReach) {
+    size_t capacity = std::max(end_ + blockSize_ + kScanReach, capacity_ * 2);
     auto grown = std::make_unique_for_overwrite<char[]>(kWindow + capacity);
     std::memset(grown.get(), 0, kWindow);  // read as "no CR" before the data
     if (end_ > 0) std::memcpy(grown.get() + kWindow, data_, end_);
@@ -119,8 +119,8 @@ LineStatus CrlfLineReader::readMore() {
     return LineStatus::End;
   }
   end_ += static_cast<size_t>(n);
-  // The window loaded past the data reads defined bytes.
-  std::memset(data_ + end_, 0, kWindow);
+  // What a scan loads past the data reads defined bytes.
+  std::memset(data_ + end_, 0, kScanReach);
   return LineStatus::Line;
 }
 
@@ -141,21 +141,23 @@ LineStatus CrlfLineReader::findMarked(const LineMarker& marker) {
     begin_ = window_ + kWindow - size_t(std::countl_zero(bits_.ends));
   }
   bits_ = {};
-  // A mark last in the bytes read is held back until the byte after it is
-  // read too: only then does the scan know whether it is followed as the
-  // marker requires. At the end of the file there is no byte after it.
-  size_t limit = end_ - (end_ > scan_ && !eof_ && data_[end_ - 1] == marker.mark ? 1 : 0);
-  while (scan_ >= limit) {
+  // A mark in the last two bytes read is held back until the two bytes
+  // after it are read too: only then does the scan know whether it is
+  // followed as the marker requires. At the end of the file nothing follows.
+  // No line end is held back: the byte before an LF that ends a line is CR.
+  auto limit = [&] {
+    if (eof_) return end_;
+    if (end_ >= 2 && data_[end_ - 2] == marker.mark) return end_ - 2;
+    if (end_ >= 1 && data_[end_ - 1] == marker.mark) return end_ - 1;
+    return end_;
+  };
+  while (scan_ >= limit()) {
     if (eof_) return LineStatus::End;
     LineStatus status = readMore();
-    if (status == LineStatus::End) {
-      limit = end_;
-      continue;
-    }
-    if (status != LineStatus::Line) return status;
-    limit = end_ - (data_[end_ - 1] == marker.mark ? 1 : 0);
+    if (status != LineStatus::Line && status != LineStatus::End) return status;
   }
-  size_t size = limit - scan_;
+  const size_t scanEnd = limit();
+  size_t size = scanEnd - scan_;
   if (marked_) {
     // Looking for the end of a marked line: the next window whole.
     window_ = scan_;
@@ -166,12 +168,12 @@ LineStatus CrlfLineReader::findMarked(const LineMarker& marker) {
     passed_ += skipped.endCount;
     if (skipped.endCount > 0) begin_ = scan_ + skipped.afterLastEnd;
     if (at == size) {
-      scan_ = limit;
+      scan_ = scanEnd;
       return LineStatus::Line;
     }
     window_ = scan_ + at;
   }
-  scan_ = std::min(window_ + kWindow, limit);
+  scan_ = std::min(window_ + kWindow, scanEnd);
   return LineStatus::Line;
 }
 

@@ -125,21 +125,12 @@ struct MarkedReading {
   bool operator==(const MarkedReading&) const = default;
 };
 
-bool holdsMarker(std::string_view line, const LineMarker& marker) {
-  for (size_t i = 0; i + 1 < line.size(); ++i) {
-    if (line[i] == marker.mark && std::find(marker.followers.begin(), marker.followers.end(),
-                                            line[i + 1]) != marker.followers.end())
-      return true;
-  }
-  return false;
-}
-
 MarkedReading expectedMarked(const std::string& bytes, const LineMarker& marker) {
   CrlfLineReader reader(std::make_unique<ScriptedSource>(bytes));
   MarkedReading reading;
   std::string_view line;
   while (reader.nextLine(line) == LineStatus::Line) {
-    if (holdsMarker(line, marker)) {
+    if (marker.heldBy(line)) {
       reading.lines.emplace_back(line, reading.after);
       reading.after = 0;
     } else {
@@ -158,7 +149,7 @@ MarkedReading readMarked(CrlfLineReader& reader, const LineMarker& marker) {
   LineStatus status;
   while ((status = reader.nextMarkedLine(marker, line, passed)) == LineStatus::Line) {
     reading.after += passed;
-    if (holdsMarker(line, marker)) {
+    if (marker.heldBy(line)) {
       reading.lines.emplace_back(line, reading.after);
       reading.after = 0;
     } else {
@@ -171,12 +162,13 @@ MarkedReading readMarked(CrlfLineReader& reader, const LineMarker& marker) {
 }
 
 TEST(CrlfLineReaderTest, MarkedLinesAndCountsAsEveryLineGivesThem) {
-  const LineMarker marker{'[', {'W', 'B', 'R', 'W'}};
+  const LineMarker marker{'[', {{{'W', 'h'}, {'B', 'l'}, {'R', 'e'}, {'W', 'h'}}}};
   // Random files from the bytes that matter, with lines short and long, so
   // that lines, markers and CR LF pairs fall across windows and reads.
   std::mt19937 random(11);
-  std::vector<std::string> files = {"", "[W\r\n", "\r\n[W", "x[B\r\n[", "[\r\n", "[R"};
-  const char alphabet[] = "[[WBRx\r\n\r\n  ";
+  std::vector<std::string> files = {"",   "[Wh\r\n", "\r\n[Wh", "x[Bl\r\n[", "[\r\n",
+                                    "[R", "[Re",     "[W\r\n",  "[[Bl\r\n"};
+  const char alphabet[] = "[[[WBRhlex\r\n\r\n  ";
   for (int i = 0; i < 60; ++i) {
     std::string bytes;
     size_t size = random() % (i < 30 ? 300 : 5000);
@@ -201,7 +193,7 @@ TEST(CrlfLineReaderTest, MarkedLinesAndCountsAsEveryLineGivesThem) {
 }
 
 TEST(CrlfLineReaderTest, MarkedLinesAcrossReadErrors) {
-  const LineMarker marker{'[', {'W', '|', 'W', 'W'}};
+  const LineMarker marker{'[', {{{'|', 'W'}, {'W', 'h'}, {'W', 'h'}, {'W', 'h'}}}};
   const std::string bytes = "a\r\n[White x\r\nb\r\nc[|W\r\nd\r\n";
   const size_t failOffset = bytes.find('|');
   for (size_t blockSize : {size_t(1), size_t(4), size_t(1 << 20)}) {

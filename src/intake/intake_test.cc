@@ -217,13 +217,13 @@ TEST(IntakeTest, ReadFailureAnswered) {
 // the others: progress lines, what the action writes and read failures, in
 // the same order, and the same count of lines.
 TEST(IntakeTest, MarkedLinesShowWhatEveryLineShows) {
-  const LineMarker marker{'[', {'W', 'W', 'W', 'W'}};
+  const LineMarker marker{'[', {{{'W', 'x'}, {'W', 'x'}, {'W', 'x'}, {'W', 'x'}}}};
   std::string bytes;
   for (size_t i = 1; i <= 230000; ++i) {
     bool tag = i % 9999 == 0 || i == 100000 || i == 200000 || i == 200001;
-    bytes += (tag ? "[W" : "L") + std::to_string(i) + "\r\n";
+    bytes += (tag ? "[Wx" : "L") + std::to_string(i) + "\r\n";
   }
-  const size_t failAt = bytes.find("\r\n[W200001") + 1;  // between the CR and LF
+  const size_t failAt = bytes.find("\r\n[Wx200001") + 1;  // between the CR and LF
   struct Case {
     std::string keys;
     int failures;
@@ -241,7 +241,7 @@ TEST(IntakeTest, MarkedLinesShowWhatEveryLineShows) {
       uint64_t count = runIntake(
           "games.pgn",
           [](std::string_view line) {
-            if (line.starts_with("[W")) writeLine({"tag", line});
+            if (line.starts_with("[Wx")) writeLine({"tag", line});
           },
           opener, withMarker);
       return fake.shown() + "\ncount " + std::to_string(count);

@@ -10,17 +10,32 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace kalvoro {
 
 inline constexpr size_t kScanWindow = 64;
+// Bytes a scan may read past the start of the last window.
+inline constexpr size_t kScanReach = kScanWindow + 2;
 
 // The lines worth a closer look: those holding the byte `mark` with one of
-// up to four bytes right after it (a byte may stand in several places).
+// up to four pairs of bytes right after it (a pair may stand in several
+// places).
 struct LineMarker {
   char mark;
-  std::array<char, 4> followers;
+  std::array<std::array<char, 2>, 4> followers;
+
+  // Whether the line holds the marker: what the scanners find.
+  bool heldBy(std::string_view line) const {
+    for (size_t i = 0; i + 2 < line.size(); ++i) {
+      if (line[i] != mark) continue;
+      for (const auto& pair : followers) {
+        if (line[i + 1] == pair[0] && line[i + 2] == pair[1]) return true;
+      }
+    }
+    return false;
+  }
 };
 
 // Bit i stands for byte i of the window.
@@ -35,9 +50,9 @@ struct SkipResult {
   size_t afterLastEnd = 0;  // offset after the last of them (0 when none)
 };
 
-// One way of computing the masks. Both functions read from p[-1] to p[64] for
-// every window start p, so the buffer keeps a byte before the data and a
-// window's worth after it; bits at and past `size` are clear.
+// One way of computing the masks. Both functions read from p[-1] to p[65]
+// for every window start p, so the buffer keeps a byte before the data and
+// a window's worth and more after it; bits at and past `size` are clear.
 struct LineScanner {
   const char* name;
   // The masks of the window at p (size > 0; at most 64 of it counts).

@@ -38,26 +38,27 @@ constexpr TagRule kRules[] = {
 
 constexpr std::string_view kClosingText = "\"]";
 
-// "[" and the bytes that follow it in the test texts, each once; the places
-// left over repeat the first.
+// "[" and the two bytes that follow it in the test texts, each pair once;
+// the places left over repeat the first.
 constexpr LineMarker tagLineMarkerOf(const TagRule* rules, size_t ruleCount) {
   LineMarker marker{'[', {}};
   size_t count = 0;
   for (size_t r = 0; r < ruleCount; ++r) {
-    char c = rules[r].testText[1];
+    std::array<char, 2> pair{rules[r].testText[1], rules[r].testText[2]};
     bool known = false;
-    for (size_t i = 0; i < count; ++i) known = known || marker.followers[i] == c;
+    for (size_t i = 0; i < count; ++i) known = known || marker.followers[i] == pair;
     if (known) continue;
     if (count == marker.followers.size()) throw "more followers than a line marker holds";
-    marker.followers[count++] = c;
+    marker.followers[count++] = pair;
   }
   for (size_t i = count; i < marker.followers.size(); ++i)
     marker.followers[i] = marker.followers[0];
   return marker;
 }
 constexpr LineMarker kTagLineMarker = tagLineMarkerOf(kRules, std::size(kRules));
-static_assert(std::all_of(std::begin(kRules), std::end(kRules),
-                          [](const TagRule& rule) { return rule.testText[0] == '['; }));
+static_assert(std::all_of(std::begin(kRules), std::end(kRules), [](const TagRule& rule) {
+  return rule.testText.size() >= 3 && rule.testText[0] == '[';
+}));
 
 // True when the bytes at p (with `left` bytes to the end of the line) begin
 // with `text`; for a text of the rule table the compiler makes no call.

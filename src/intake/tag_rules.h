@@ -28,8 +28,9 @@ class GameTable;
 void applyTagRules(RecordTable& games, std::string_view line);
 void applyTagRules(GameTable& games, std::string_view line);
 
-// Every test text begins with "[" and one of a few letters: a line without
-// such a pair is left as it is by the rules, and intake need not hand it over.
+// Every test text begins with "[" and one of a few pairs of letters ("Wh",
+// "Bl", "Re"): a line without such a start of a test text is left as it is by
+// the rules, and intake need not hand it over.
 const LineMarker& tagLineMarker();
 
 // The text without the pattern's occurrences, removed left to right without
