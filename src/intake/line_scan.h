@@ -1,10 +1,10 @@
 // Line scanning 64 bytes at a time: in a window of the read buffer, the CR LF
-// line ends (each LF whose byte before is CR) and the places of one marker
-// byte, as bit masks. Most lines of a game file are move text that no tag
-// rule can match; the reader counts their ends a window at a time and stops
-// only at windows that hold a marker. The masks are computed with the widest
-// vector compares the processor offers (chosen once, at the first use), so
-// scanning costs about what reading the file does.
+// line ends (each LF whose byte before is CR) and the places of a marker (a
+// byte with one of a few pairs of bytes after it), as bit masks. Most lines of a game file are move
+// text that no tag rule can match; the reader counts their ends a window at a time and stops only
+// at windows that hold a marker. The masks are computed with the widest vector compares the
+// processor offers (chosen once, at the first use), so scanning costs about what reading the file
+// does.
 #pragma once
 
 #include <array>
@@ -41,7 +41,7 @@ struct LineMarker {
 // Bit i stands for byte i of the window.
 struct WindowBits {
   uint64_t ends = 0;   // LF with CR before it
-  uint64_t marks = 0;  // the marker byte, with a follower after it
+  uint64_t marks = 0;  // the marker byte, with a pair of its followers after it
 };
 
 // What a run of windows without a marker held.

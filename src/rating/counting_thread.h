@@ -57,7 +57,9 @@ class CountingThread {
   // cache would only be pulled across to the other one and back again.
   static void storeForOtherThread(GameRecord& to, const GameRecord& from) {
 #if defined(__SSE2__)
-    static_assert(sizeof(GameRecord) % 16 == 0 && alignof(std::max_align_t) >= 16);
+    // Whole 16-byte stores: the batch's storage comes 16-byte aligned from
+    // operator new, and every game in it starts at a multiple of 16.
+    static_assert(sizeof(GameRecord) % 16 == 0 && __STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 16);
     const auto* source = reinterpret_cast<const __m128i*>(&from);
     auto* target = reinterpret_cast<__m128i*>(&to);
     for (size_t i = 0; i < sizeof(GameRecord) / 16; ++i)
