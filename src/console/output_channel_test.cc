@@ -133,7 +133,7 @@ TEST(MirrorTest, MissingDirectoryIsPathNotFound) {
   EXPECT_NE(fake.shown().find("(DOS Error 3)"), std::string::npos);
 }
 
-TEST(MirrorTest, WriteFailureIsReportedOnceAndTheFileRemoved) {
+TEST(MirrorTest, FullDeviceWriteFailureIsReportedOnceAndTheFileRemoved) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   TempDir dir;
   InDirectory in(dir.path());
@@ -156,7 +156,7 @@ TEST(MirrorTest, WriteFailureIsReportedOnceAndTheFileRemoved) {
 // Rows written as pieces at once must show exactly what piece by piece
 // shows, even when the mirror's write fails inside a row: the prompt comes
 // after the same piece.
-TEST(MirrorTest, PiecesAtOnceShowWhatPieceByPieceShows) {
+TEST(MirrorTest, FullDevicePiecesAtOnceShowWhatPieceByPieceShows) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const std::string row = "\r\n Anna Maria Smith          2000  1567  -433     3 ";
   const size_t ends[] = {3, 29, 35, 41, 47, 53};

@@ -182,7 +182,7 @@ TEST(RunTest, ListingThatCannotBeCreated) {
   EXPECT_EQ(dir.read("kalv-alphab.txt").size(), 4 * 53 + 1u);  // closed before the failure
 }
 
-TEST(RunTest, ListingOnAFullDiskIsReportedAndRemoved) {
+TEST(RunTest, FullDeviceListingIsReportedAndRemoved) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   if (underWine()) {
     GTEST_SKIP() << "Wine cannot delete a link to /dev/full (error 87); the Windows cases "
