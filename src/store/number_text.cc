@@ -1,5 +1,6 @@
 #include "store/number_text.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -178,7 +179,31 @@ int64_t readNumberField(std::string_view bytes) {
   return magnitude == uint64_t(1) << 63 ? INT64_MIN : -int64_t(magnitude);
 }
 
+// Fields of up to 8 bytes (all of the player table's numbers) are classified
+// byte by byte into bit masks without a branch per byte: listings check four
+// fields a row, and the widths of the values vary from row to row.
 bool isIntegerFieldText(std::string_view bytes) {
+  size_t width = bytes.size();
+  if (width == 0) return false;
+  if (width <= 8) {
+    uint32_t blank = 0;
+    uint32_t minus = 0;
+    uint32_t digit = 0;
+    for (size_t k = 0; k < width; ++k) {
+      auto c = static_cast<unsigned char>(bytes[k]);
+      blank |= uint32_t(c == ' ') << k;
+      minus |= uint32_t(c == '-') << k;
+      digit |= uint32_t(unsigned(c - '0') < 10) << k;
+    }
+    uint32_t afterBlanks = blank + 1;  // one bit, when the blanks lead
+    if ((blank & afterBlanks) != 0) return false;
+    if (minus != 0 && minus != afterBlanks) return false;
+    uint32_t first = minus != 0 ? afterBlanks << 1 : afterBlanks;
+    uint32_t all = (uint32_t(1) << width) - 1;
+    if (digit != (all & ~(blank | minus)) || (digit & first) == 0) return false;
+    if (bytes[size_t(std::countr_zero(first))] == '0') return digit == first && minus == 0;
+    return true;
+  }
   size_t i = 0;
   while (i < bytes.size() && bytes[i] == ' ') ++i;
   bool negative = i < bytes.size() && bytes[i] == '-';

@@ -6,6 +6,7 @@
 #include <iomanip>
 #include <limits>
 #include <random>
+#include <string_view>
 
 namespace kalvoro {
 namespace {
@@ -141,12 +142,23 @@ TEST(NumberTextTest, ReadingFieldsBack) {
 // and every field that writeNumberText writes must pass it: a listing shows
 // such a field as it stands.
 TEST(NumberTextTest, IntegerFieldTextsDisplayAsTheyStand) {
+  // Blanks, an optional minus, then digits without a leading zero to the end.
+  auto plainRule = [](std::string_view bytes) {
+    size_t i = bytes.find_first_not_of(' ');
+    if (i == std::string_view::npos) return false;
+    bool negative = bytes[i] == '-';
+    std::string_view digits = bytes.substr(i + (negative ? 1 : 0));
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+      return false;
+    return digits[0] != '0' || (digits.size() == 1 && !negative);
+  };
   std::mt19937 random(5);
   const char alphabet[] = "  --+0123456789*x.";
   for (int i = 0; i < 200000; ++i) {
-    size_t width = 1 + random() % 9;
+    size_t width = 1 + random() % 12;
     std::string bytes;
     for (size_t k = 0; k < width; ++k) bytes += alphabet[random() % (sizeof alphabet - 1)];
+    ASSERT_EQ(isIntegerFieldText(bytes), plainRule(bytes)) << "[" << bytes << "]";
     if (isIntegerFieldText(bytes)) {
       EXPECT_EQ(numberText(readNumberField(bytes), int(width)), bytes) << "[" << bytes << "]";
     }
