@@ -336,24 +336,30 @@ void GameAccumulator::raiseDeferredFailures() {
   deferred_.clear();
 }
 
+// Each pass visits every row in record order rather than in the active
+// order: a visit reads and writes only its own row, and a failure it raises
+// names no row, so the order shows nowhere (the prompts are the same texts
+// in the same number, and Default does the same to any row), while record
+// order reads the table front to back and needs no sorted order.
 void computeAchievedRatings(RecordTable& players) {
   KALVORO_TRACE("computeAchievedRatings");
   uint32_t visited = 0;
-  auto poll = [&visited] {
-    if (++visited % kPollEvery == 0) pollKeyboard();
+  auto eachRow = [&](auto&& action) {
+    for (uint32_t record = 1; record <= players.recordCount(); ++record) {
+      players.go(record);
+      if (++visited % kPollEvery == 0) pollKeyboard();
+      action();
+    }
+    players.go(0);  // the end position, where a pass over an order ends
   };
   KALVORO_AT();
-  players.evalAll([&] {
-    poll();
+  eachRow([&] {
     double sum = double(players.getNumber(kSum));
     double games = double(players.getNumber(kGames));
     players.put(kKalv, divide(sum, games));
   });
   KALVORO_AT();
-  players.evalAll([&] {
-    poll();
-    players.put(kDiff, players.getNumber(kKalv) - players.getNumber(kElo));
-  });
+  eachRow([&] { players.put(kDiff, players.getNumber(kKalv) - players.getNumber(kElo)); });
 }
 
 }  // namespace kalvoro
