@@ -1,12 +1,15 @@
 #include "report/listings.h"
 
+#include <algorithm>
 #include <array>
 #include <future>
 #include <memory>
+#include <vector>
 
 #include "console/call_chain.h"
 #include "console/console.h"
 #include "rating/player_aggregation.h"
+#include "store/number_text.h"
 #include "store/table_order.h"
 
 namespace kalvoro {
@@ -49,9 +52,22 @@ constexpr std::array<Listing, 4> kListings{{
 
 // The columns of a row after the name, in the order they are listed.
 constexpr std::array<PlayerField, 4> kNumberColumns{kElo, kKalv, kDiff, kGames};
+// Whether each row (by record number - 1) holds only integer texts in its
+// number columns, which then display as their own bytes: worked out once,
+// front to back through the table, for all four listings.
+std::vector<bool> plainRows(RecordTable& players) {
+  std::vector<bool> plain(players.recordCount());
+  for (uint32_t record = 1; record <= players.recordCount(); ++record) {
+    players.go(record);
+    plain[record - 1] = std::ranges::all_of(
+        kNumberColumns, [&](PlayerField c) { return isIntegerFieldText(players.getText(c)); });
+  }
+  return plain;
+}
+
 // A row is the line start with the mark column, then the name and each
 // number with a blank after it, written as those pieces.
-void writeRow(const RecordTable& players, std::string& row, std::string& scratch) {
+void writeRow(const RecordTable& players, bool plain, std::string& row, std::string& scratch) {
   std::array<size_t, 2 + kNumberColumns.size()> ends;
   size_t piece = 0;
   row.assign("\r\n ");  // the mark column
@@ -59,7 +75,8 @@ void writeRow(const RecordTable& players, std::string& row, std::string& scratch
   row.append(players.getText(kPlayer)).push_back(' ');
   ends[piece++] = row.size();
   for (PlayerField column : kNumberColumns) {
-    row.append(players.displayText(column, scratch)).push_back(' ');
+    row.append(plain ? players.getText(column) : players.displayText(column, scratch))
+        .push_back(' ');
     ends[piece++] = row.size();
   }
   writePieces(row, ends);
@@ -72,6 +89,7 @@ void writeListings(RecordTable& players) {
   // The order of each listing after the first is sorted on a second thread
   // while the listing before it is written; the table does not change
   // meanwhile, and sorting reads only the order's own keys.
+  const std::vector<bool> plain = plainRows(players);
   std::unique_ptr<TableOrder> next;
   std::future<void> sorting;  // of `next`; ends before `next` goes
   for (size_t i = 0; i < kListings.size(); ++i) {
@@ -93,7 +111,7 @@ void writeListings(RecordTable& players) {
     std::string scratch;
     KALVORO_AT();
     players.evalAll([&] {
-      writeRow(players, row, scratch);
+      writeRow(players, plain[players.recordNumber() - 1], row, scratch);
       if (++written % kPollEvery == 0) pollKeyboard();
     });
     KALVORO_AT();
