@@ -7,11 +7,13 @@
 #include "console/call_chain.h"
 #include "console/console.h"
 #include "console/run_exit.h"
+#include "platform/block_memory.h"
 #include "platform/command_line.h"
 #include "platform/terminal.h"
 
 int main(int argc, char** argv) {
   using namespace kalvoro;
+  keepFreedHeapMemory();
   int status = 0;
   try {
     installConsole(openConsoleTerminal());

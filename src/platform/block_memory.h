@@ -19,4 +19,11 @@ char* allocateBlock(size_t bytes);
 // Gives back a block of allocateBlock with its size.
 void freeBlock(char* block, size_t bytes);
 
+// Asks the heap to keep what the program frees for its later allocations
+// rather than hand it back to the system: the sorts of the listings take and
+// free buffers of megabytes one after another, and memory taken anew from the
+// system costs a page fault per page each time (dear on virtual machines).
+// Called once at the start, before other threads exist.
+void keepFreedHeapMemory();
+
 }  // namespace kalvoro

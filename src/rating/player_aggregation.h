@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/block_allocator.h"
 #include "store/record_table.h"
 
 namespace kalvoro {
@@ -79,7 +80,7 @@ class GameAccumulator {
   std::unique_ptr<Ahead> ahead_;
   int64_t gamesLimit_;  // 10 to the field's width
   int64_t sumLimit_;
-  std::vector<Tally> tallies_;  // by record number - 1
+  BlockVector<Tally> tallies_;  // by record number - 1
   int line_ = 0;
   std::vector<DeferredFailure> deferred_;
 };

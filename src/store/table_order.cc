@@ -33,32 +33,26 @@ struct SortItem {
   uint32_t record;
 };
 
-// A stable sort of items by head: a byte-wise radix sort for many items
-// (passes over bytes that are the same in every item are left out), a
-// comparison sort with the record number as tie-breaker for few.
-void sortByHead(std::vector<SortItem>& items) {
-  if (items.size() < 1024) {
-    std::sort(items.begin(), items.end(), [](const SortItem& a, const SortItem& b) {
-      return a.head != b.head ? a.head < b.head : a.record < b.record;
-    });
-    return;
-  }
+// A stable sort of items by their `head`: a byte-wise radix sort (passes
+// over bytes that are the same in every item are left out).
+template <typename Item>
+void radixSortByHead(BlockVector<Item>& items) {
   std::vector<std::array<size_t, 256>> counts(8);  // zeroed
-  for (const SortItem& item : items) {
+  for (const Item& item : items) {
     for (int b = 0; b < 8; ++b) ++counts[size_t(b)][(item.head >> (8 * b)) & 0xFF];
   }
   // The passes go back and forth between the items and a buffer that is
   // never read before it is written.
-  auto buffer = std::make_unique_for_overwrite<SortItem[]>(items.size());
-  SortItem* from = items.data();
-  SortItem* to = buffer.get();
+  BlockBuffer<Item> buffer(items.size());
+  Item* from = items.data();
+  Item* to = buffer.get();
   for (int b = 0; b < 8; ++b) {
     std::array<size_t, 256>& count = counts[size_t(b)];
     if (count[(items[0].head >> (8 * b)) & 0xFF] == items.size()) continue;
     size_t offset = 0;
     for (size_t& c : count) offset += std::exchange(c, offset);
     for (size_t i = 0; i < items.size(); ++i) {
-      const SortItem& item = from[i];
+      const Item& item = from[i];
       to[count[(item.head >> (8 * b)) & 0xFF]++] = item;
     }
     std::swap(from, to);
@@ -66,27 +60,53 @@ void sortByHead(std::vector<SortItem>& items) {
   if (from != items.data()) std::copy(from, from + items.size(), items.data());
 }
 
-// Sorts each run of items with equal heads by the key bytes from `offset`
-// on, then the runs that still tie by the bytes after those, and so on to
-// the key's end; full ties stay in record order. The items carry the bytes
-// being compared, so a key is read once per level rather than once per
-// comparison (keys are scattered, each read a likely cache miss).
+// A stable sort of items by head: the radix sort for many items, a
+// comparison sort with the record number as tie-breaker for few.
+void sortByHead(BlockVector<SortItem>& items) {
+  if (items.size() < 1024) {
+    std::sort(items.begin(), items.end(), [](const SortItem& a, const SortItem& b) {
+      return a.head != b.head ? a.head < b.head : a.record < b.record;
+    });
+    return;
+  }
+  radixSortByHead(items);
+}
+
+// A sort item of a character key longer than 8 bytes: its first 16 bytes as
+// two heads, turned for the direction, and the record number.
+struct TextItem {
+  uint64_t head;
+  uint64_t next;
+  uint32_t record;
+};
+
+// Sorts text items by the whole key, ties by record number: a byte-wise
+// radix sort by the first head (passes over bytes that are the same in every
+// item left out), then each run of equal first heads by comparison. Many keys
+// share their first 8 bytes (names with the same surname), and the second
+// head settles most of those runs without reading the keys, which are
+// scattered (each read a likely cache miss); only keys that tie on all 16
+// bytes are read further.
 template <typename KeyOf>
-void sortTies(SortItem* first, SortItem* last, size_t offset, size_t width, bool ascending,
-              const KeyOf& keyOf) {
-  for (SortItem* run = first; run != last;) {
-    SortItem* runEnd =
-        std::find_if(run, last, [&](const SortItem& i) { return i.head != run->head; });
-    if (runEnd - run > 1 && offset < width) {
-      for (SortItem* item = run; item != runEnd; ++item) {
-        uint64_t head = keyHead(keyOf(item->record) + offset, width - offset);
-        item->head = ascending ? head : ~head;
-      }
-      std::sort(run, runEnd, [](const SortItem& a, const SortItem& b) {
-        return a.head != b.head ? a.head < b.head : a.record < b.record;
-      });
-      sortTies(run, runEnd, offset + 8, width, ascending, keyOf);
+void sortTextItems(BlockVector<TextItem>& items, size_t width, bool ascending, const KeyOf& keyOf) {
+  auto less = [&](const TextItem& a, const TextItem& b) {
+    if (a.head != b.head) return a.head < b.head;
+    if (a.next != b.next) return a.next < b.next;
+    if (width > 16) {
+      int c = std::memcmp(keyOf(a.record) + 16, keyOf(b.record) + 16, width - 16);
+      if (c != 0) return ascending ? c < 0 : c > 0;
     }
+    return a.record < b.record;
+  };
+  if (items.size() < 1024) {
+    std::sort(items.begin(), items.end(), less);
+    return;
+  }
+  radixSortByHead(items);
+  for (auto run = items.begin(); run != items.end();) {
+    auto runEnd =
+        std::find_if(run + 1, items.end(), [&](const TextItem& i) { return i.head != run->head; });
+    if (runEnd - run > 1) std::sort(run, runEnd, less);
     run = runEnd;
   }
 }
@@ -156,26 +176,34 @@ bool TableOrder::less(uint32_t a, uint32_t b) const {
 // Sorts the unsorted tail by items that carry the key's leading bytes (or
 // the number) so that most comparisons touch no key storage, then merges it
 // into the sorted front. The tail is in ascending record number, so a stable
-// sort by the leading bytes keeps ties in record order; keys longer than 8
-// bytes then sort each run of equal leading bytes by the next 8, and so on.
+// sort by the leading bytes keeps ties in record order.
 void TableOrder::sortEntries() {
   if (sorted_ == entries_.size()) return;
   bool ascending = direction_ == Direction::Ascending;
-  std::vector<SortItem> items;
-  items.reserve(entries_.size() - sorted_);
-  for (size_t i = sorted_; i < entries_.size(); ++i) {
-    uint32_t record = entries_[i];
-    uint64_t head = numeric_ ? uint64_t(numbers_[record - 1]) ^ (uint64_t(1) << 63)
-                             : keyHead(text(record), width_);
-    items.push_back({ascending ? head : ~head, record});
-  }
-  sortByHead(items);
   if (!numeric_ && width_ > 8) {
-    sortTies(items.data(), items.data() + items.size(), 8, width_, ascending,
-             [this](uint32_t record) { return text(record); });
+    BlockVector<TextItem> items;
+    items.reserve(entries_.size() - sorted_);
+    for (size_t i = sorted_; i < entries_.size(); ++i) {
+      uint32_t record = entries_[i];
+      uint64_t head = keyHead(text(record), width_);
+      uint64_t next = keyHead(text(record) + 8, width_ - 8);
+      items.push_back(ascending ? TextItem{head, next, record} : TextItem{~head, ~next, record});
+    }
+    sortTextItems(items, width_, ascending, [this](uint32_t record) { return text(record); });
+    for (size_t i = 0; i < items.size(); ++i) entries_[sorted_ + i] = items[i].record;
+  } else {
+    BlockVector<SortItem> items;
+    items.reserve(entries_.size() - sorted_);
+    for (size_t i = sorted_; i < entries_.size(); ++i) {
+      uint32_t record = entries_[i];
+      uint64_t head = numeric_ ? uint64_t(numbers_[record - 1]) ^ (uint64_t(1) << 63)
+                               : keyHead(text(record), width_);
+      items.push_back({ascending ? head : ~head, record});
+    }
+    sortByHead(items);
+    for (size_t i = 0; i < items.size(); ++i) entries_[sorted_ + i] = items[i].record;
   }
   auto middle = entries_.begin() + std::ptrdiff_t(sorted_);
-  for (size_t i = 0; i < items.size(); ++i) entries_[sorted_ + i] = items[i].record;
   if (sorted_ > 0 && less(*middle, *(middle - 1))) {
     std::inplace_merge(entries_.begin(), middle, entries_.end(),
                        [this](uint32_t a, uint32_t b) { return less(a, b); });

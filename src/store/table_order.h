@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/block_allocator.h"
 #include "store/fixed_blocks.h"
 #include "store/key_index.h"
 #include "store/record_table.h"
@@ -107,9 +108,9 @@ class TableOrder {
   bool numeric_;
   size_t width_;
   OrderKey scratch_;               // reused by addCurrent
-  std::vector<int64_t> numbers_;   // numeric keys by record number - 1
+  BlockVector<int64_t> numbers_;   // numeric keys by record number - 1
   FixedBlocks texts_;              // character keys by record number - 1
-  std::vector<uint32_t> entries_;  // record numbers; sorted up to sorted_
+  BlockVector<uint32_t> entries_;  // record numbers; sorted up to sorted_
   size_t sorted_ = 0;
   size_t cursor_ = 0;  // where the last record handed out sits
   KeyIndex index_;     // full key -> lowest record; built when needed

@@ -4,7 +4,11 @@
 #include "platform/block_memory.h"
 
 #include <sys/mman.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
+#include <climits>
 #include <cstdint>
 #include <new>
 
@@ -25,5 +29,16 @@ char* allocateBlock(size_t bytes) {
 }
 
 void freeBlock(char* block, size_t bytes) { munmap(block, bytes); }
+
+// glibc: allocations up to the largest threshold it allows come from the
+// heap, whose free top is never trimmed, and every thread shares one arena,
+// so a buffer freed by one sort serves the next on any thread.
+void keepFreedHeapMemory() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  mallopt(M_ARENA_MAX, 1);
+#endif
+}
 
 }  // namespace kalvoro

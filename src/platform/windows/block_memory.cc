@@ -16,4 +16,7 @@ char* allocateBlock(size_t bytes) {
 
 void freeBlock(char* block, size_t) { ::VirtualFree(block, 0, MEM_RELEASE); }
 
+// The process heap keeps freed blocks below its large-block size already.
+void keepFreedHeapMemory() {}
+
 }  // namespace kalvoro
