@@ -25,9 +25,14 @@ inline WindowBits cut(WindowBits bits, size_t size) {
 // the instruction set named by `Target` so that the compares stay inline.
 #define KALVORO_LINE_SCANNER(Prefix, Target, Eq, Count)                                         \
   Target inline WindowBits Prefix##Bits(const char* p, size_t size, LineMarker m) {             \
-    uint64_t followed = 0;                                                                      \
-    for (const auto& pair : m.followers) followed |= Eq(p + 1, pair[0]) & Eq(p + 2, pair[1]);   \
-    return cut(WindowBits{Eq(p, '\n') & Eq(p - 1, '\r'), Eq(p, m.mark) & followed}, size);      \
+    uint64_t marks = Eq(p, m.mark);                                                             \
+    /* Most windows of move text hold no mark byte: no followers to compare. */                 \
+    if (marks != 0) {                                                                           \
+      uint64_t followed = 0;                                                                    \
+      for (const auto& pair : m.followers) followed |= Eq(p + 1, pair[0]) & Eq(p + 2, pair[1]); \
+      marks &= followed;                                                                        \
+    }                                                                                           \
+    return cut(WindowBits{Eq(p, '\n') & Eq(p - 1, '\r'), marks}, size);                         \
   }                                                                                             \
   Target WindowBits Prefix##Window(const char* p, size_t size, const LineMarker& m) {           \
     return Prefix##Bits(p, size, m);                                                            \
