@@ -65,22 +65,42 @@ std::vector<bool> plainRows(RecordTable& players) {
   return plain;
 }
 
-// A row is the line start with the mark column, then the name and each
-// number with a blank after it, written as those pieces.
-void writeRow(const RecordTable& players, bool plain, std::string& row, std::string& scratch) {
-  std::array<size_t, 2 + kNumberColumns.size()> ends;
-  size_t piece = 0;
-  row.assign("\r\n ");  // the mark column
-  ends[piece++] = row.size();
-  row.append(players.getText(kPlayer)).push_back(' ');
-  ends[piece++] = row.size();
-  for (PlayerField column : kNumberColumns) {
-    row.append(plain ? players.getText(column) : players.displayText(column, scratch))
-        .push_back(' ');
-    ends[piece++] = row.size();
+// Rows on their way to the console: a row is the line start with the mark
+// column, then the name and each number with a blank after it, written as
+// those pieces. They are handed over kBatchRows at a time, as the same pieces
+// in the same order (a failing listing file prompts after the same piece);
+// kBatchRows divides kPollEvery, so each poll comes after a whole batch.
+class RowBatch {
+ public:
+  static constexpr uint32_t kBatchRows = 64;
+  static_assert(kPollEvery % kBatchRows == 0);
+
+  void add(const RecordTable& players, bool plain) {
+    bytes_.append("\r\n ");  // the mark column
+    ends_.push_back(bytes_.size());
+    bytes_.append(players.getText(kPlayer)).push_back(' ');
+    ends_.push_back(bytes_.size());
+    for (PlayerField column : kNumberColumns) {
+      bytes_.append(plain ? players.getText(column) : players.displayText(column, scratch_))
+          .push_back(' ');
+      ends_.push_back(bytes_.size());
+    }
+    if (++rows_ == kBatchRows) flush();
   }
-  writePieces(row, ends);
-}
+  void flush() {
+    if (rows_ == 0) return;
+    writePieces(bytes_, ends_);
+    bytes_.clear();
+    ends_.clear();
+    rows_ = 0;
+  }
+
+ private:
+  std::string bytes_;
+  std::vector<size_t> ends_;
+  uint32_t rows_ = 0;
+  std::string scratch_;
+};
 
 }  // namespace
 
@@ -107,13 +127,13 @@ void writeListings(RecordTable& players) {
     KALVORO_AT();
     openMirror(listing.fileName);
     uint32_t written = 0;
-    std::string row;
-    std::string scratch;
+    RowBatch rows;
     KALVORO_AT();
     players.evalAll([&] {
-      writeRow(players, plain[players.recordNumber() - 1], row, scratch);
+      rows.add(players, plain[players.recordNumber() - 1]);
       if (++written % kPollEvery == 0) pollKeyboard();
     });
+    rows.flush();
     KALVORO_AT();
     closeMirror();
     writeLine({});

@@ -179,6 +179,14 @@ bool TableOrder::less(uint32_t a, uint32_t b) const {
 // sort by the leading bytes keeps ties in record order.
 void TableOrder::sortEntries() {
   if (sorted_ == entries_.size()) return;
+  // A sorted front no longer than the tail (the few first keys of a new
+  // order that happened to ascend) is sorted again with it rather than
+  // merged, which would compare keys all over the table. The entries are
+  // the records 1..size, so they go back to record order first.
+  if (sorted_ <= entries_.size() - sorted_) {
+    for (size_t i = 0; i < sorted_; ++i) entries_[i] = uint32_t(i + 1);
+    sorted_ = 0;
+  }
   bool ascending = direction_ == Direction::Ascending;
   if (!numeric_ && width_ > 8) {
     BlockVector<TextItem> items;
