@@ -65,11 +65,12 @@ int runSequence(const std::optional<std::string>& parameter, const GamePass& pas
   pass.countGames(*players);
   KALVORO_AT();
   pollKeyboard();
+  ListingOrders listingOrders = startListings(*players);
   computeAchievedRatings(*players);
 
   KALVORO_AT();
   pollKeyboard();
-  writeListings(*players);
+  writeListings(*players, std::move(listingOrders));
 
   players->close();
   players.reset();

@@ -102,28 +102,37 @@ class RowBatch {
   std::string scratch_;
 };
 
+// Makes the order of a listing from the table as it is and sorts it on a
+// second thread: sorting reads only the order's own keys.
+void startOrder(RecordTable& players, const Listing& listing, ListingOrders& orders) {
+  orders.next = players.prepareOrder("ordinamento", listing.key, listing.direction);
+  orders.sorting = std::async(std::launch::async, [order = orders.next.get()] { order->sort(); });
+}
+
 }  // namespace
 
-void writeListings(RecordTable& players) {
+ListingOrders startListings(RecordTable& players) {
+  ListingOrders orders;
+  startOrder(players, kListings[0], orders);
+  return orders;
+}
+
+// The order of each listing after the first is sorted on a second thread
+// while the listing before it is written; the table does not change
+// meanwhile.
+void writeListings(RecordTable& players, ListingOrders orders) {
   KALVORO_TRACE("writeListings");
-  // The order of each listing after the first is sorted on a second thread
-  // while the listing before it is written; the table does not change
-  // meanwhile, and sorting reads only the order's own keys.
   const std::vector<bool> plain = plainRows(players);
-  std::unique_ptr<TableOrder> next;
-  std::future<void> sorting;  // of `next`; ends before `next` goes
   for (size_t i = 0; i < kListings.size(); ++i) {
     const Listing& listing = kListings[i];
     KALVORO_AT();
     pollKeyboard();
-    if (sorting.valid()) sorting.get();
-    if (!next) next = players.prepareOrder("ordinamento", listing.key, listing.direction);
-    players.installOrder(std::move(next));
-    if (i + 1 < kListings.size()) {
-      const Listing& after = kListings[i + 1];
-      next = players.prepareOrder("ordinamento", after.key, after.direction);
-      sorting = std::async(std::launch::async, [order = next.get()] { order->sort(); });
+    if (orders.sorting.valid()) orders.sorting.get();
+    if (!orders.next) {
+      orders.next = players.prepareOrder("ordinamento", listing.key, listing.direction);
     }
+    players.installOrder(std::move(orders.next));
+    if (i + 1 < kListings.size()) startOrder(players, kListings[i + 1], orders);
     KALVORO_AT();
     openMirror(listing.fileName);
     uint32_t written = 0;

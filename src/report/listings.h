@@ -3,10 +3,28 @@
 // the order in which players first appeared. One 53-byte line per player.
 #pragma once
 
+#include <future>
+#include <memory>
+
 #include "store/record_table.h"
+#include "store/table_order.h"
 
 namespace kalvoro {
 
-void writeListings(RecordTable& players);
+// The order of the next listing, made from the table and being sorted on a
+// second thread. Letting it go waits for the sort.
+struct ListingOrders {
+  std::unique_ptr<TableOrder> next;
+  std::future<void> sorting;  // of `next`; declared after it, so it ends first
+};
+
+// Makes the first listing's order (by name) and starts sorting it: called
+// once the players are all counted, so that the sort runs while the ratings
+// are computed, which change no name.
+ListingOrders startListings(RecordTable& players);
+
+// Writes the four listings, the first in the order startListings made (or
+// makes it first, given none).
+void writeListings(RecordTable& players, ListingOrders orders = {});
 
 }  // namespace kalvoro

@@ -89,7 +89,8 @@ class RecordTable {
   // they are now; installOrder makes the order the active one (in place of
   // one of the same name). In between, sorting the order (TableOrder::sort)
   // reads nothing of the table, so it may run on another thread while the
-  // table is read; the table must not change until the order is installed.
+  // table is used; until the order is installed, the table must gain no
+  // record and keep the fields the key is computed from.
   std::unique_ptr<TableOrder> prepareOrder(std::string_view name, KeyFunction key,
                                            Direction direction);
   void installOrder(std::unique_ptr<TableOrder> order);
