@@ -112,6 +112,8 @@ void startOrder(RecordTable& players, const Listing& listing, ListingOrders& ord
 }  // namespace
 
 ListingOrders startListings(RecordTable& players) {
+  // The players are all found: the lookup index makes room for the orders.
+  players.releaseIndexes();
   ListingOrders orders;
   startOrder(players, kListings[0], orders);
   return orders;

@@ -217,6 +217,10 @@ void RecordTable::installOrder(std::unique_ptr<TableOrder> order) {
   goTop();
 }
 
+void RecordTable::releaseIndexes() {
+  for (auto& order : orders_) order->releaseIndex();
+}
+
 void RecordTable::seek(std::string_view keyText) {
   bringOrdersUpToDate();
   uint32_t number = active_ ? active_->seek(keyText) : 0;

@@ -94,6 +94,10 @@ class RecordTable {
   std::unique_ptr<TableOrder> prepareOrder(std::string_view name, KeyFunction key,
                                            Direction direction);
   void installOrder(std::unique_ptr<TableOrder> order);
+  // Lets every order give up its hash index, the larger part of an order
+  // with many records: for a caller done with seeking (a later full-key
+  // seek builds the index again).
+  void releaseIndexes();
   void seek(std::string_view keyText);
   bool found() const { return found_; }
   // Hints for a seek of `keyText` still to come, in two stages that change
