@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <future>
 #include <memory>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "console/call_chain.h"
@@ -50,7 +53,7 @@ constexpr std::array<Listing, 4> kListings{{
     {"kalv-diff.txt", keyByDifference, Direction::Descending},
 }};
 
-// The columns of a row after the name, in the order they are listed.
+// The number columns of a row, in the order they are listed after the name.
 constexpr std::array<PlayerField, 4> kNumberColumns{kElo, kKalv, kDiff, kGames};
 // Whether each row (by record number - 1) holds only integer texts in its
 // number columns, which then display as their own bytes: worked out once,
@@ -67,37 +70,67 @@ std::vector<bool> plainRows(RecordTable& players) {
 
 // Rows on their way to the console: a row is the line start with the mark
 // column, then the name and each number with a blank after it, written as
-// those pieces. They are handed over kBatchRows at a time, as the same pieces
-// in the same order (a failing listing file prompts after the same piece);
+// those pieces. Every field displays in its width, so all rows have one
+// size. They are handed over kBatchRows at a time, as the same pieces in the
+// same order (a failing listing file prompts after the same piece);
 // kBatchRows divides kPollEvery, so each poll comes after a whole batch.
 class RowBatch {
  public:
   static constexpr uint32_t kBatchRows = 64;
   static_assert(kPollEvery % kBatchRows == 0);
 
+  explicit RowBatch(const RecordTable& players) {
+    size_t at = kLineStart.size();
+    auto addColumn = [&](PlayerField field) {
+      size_t width = size_t(players.field(field).width);
+      columns_.push_back({field, players.fieldOffset(field), width, at});
+      at += width + 1;
+    };
+    addColumn(kPlayer);
+    for (PlayerField field : kNumberColumns) addColumn(field);
+    rowSize_ = at;
+    bytes_.resize(kBatchRows * rowSize_);
+    for (size_t row = 0; row < kBatchRows; ++row) {
+      ends_.push_back(row * rowSize_ + kLineStart.size());
+      for (const Column& c : columns_) ends_.push_back(row * rowSize_ + c.at + c.width + 1);
+    }
+  }
+
+  // Adds the current record's row; `plain` when its numbers display as
+  // their own bytes.
   void add(const RecordTable& players, bool plain) {
-    bytes_.append("\r\n ");  // the mark column
-    ends_.push_back(bytes_.size());
-    bytes_.append(players.getText(kPlayer)).push_back(' ');
-    ends_.push_back(bytes_.size());
-    for (PlayerField column : kNumberColumns) {
-      bytes_.append(plain ? players.getText(column) : players.displayText(column, scratch_))
-          .push_back(' ');
-      ends_.push_back(bytes_.size());
+    char* row = bytes_.data() + rows_ * rowSize_;
+    std::memcpy(row, kLineStart.data(), kLineStart.size());
+    const char* record = players.recordBytes().data();
+    for (const Column& c : columns_) {
+      if (plain || c.field == kPlayer) {
+        std::memcpy(row + c.at, record + c.offset, c.width);
+      } else {
+        std::memcpy(row + c.at, players.displayText(c.field, scratch_).data(), c.width);
+      }
+      row[c.at + c.width] = ' ';
     }
     if (++rows_ == kBatchRows) flush();
   }
   void flush() {
     if (rows_ == 0) return;
-    writePieces(bytes_, ends_);
-    bytes_.clear();
-    ends_.clear();
+    size_t pieces = ends_.size() / kBatchRows * rows_;
+    writePieces({bytes_.data(), rows_ * rowSize_}, std::span(ends_).first(pieces));
     rows_ = 0;
   }
 
  private:
-  std::string bytes_;
-  std::vector<size_t> ends_;
+  static constexpr std::string_view kLineStart = "\r\n ";  // with the mark column
+  struct Column {
+    PlayerField field;
+    size_t offset;  // in the record
+    size_t width;
+    size_t at;  // in the row
+  };
+  std::vector<Column> columns_;
+  size_t rowSize_ = 0;
+  std::vector<char> bytes_;   // room for a batch
+  std::vector<size_t> ends_;  // of the pieces of a whole batch
   uint32_t rows_ = 0;
   std::string scratch_;
 };
@@ -138,7 +171,7 @@ void writeListings(RecordTable& players, ListingOrders orders) {
     KALVORO_AT();
     openMirror(listing.fileName);
     uint32_t written = 0;
-    RowBatch rows;
+    RowBatch rows(players);
     KALVORO_AT();
     players.evalAll([&] {
       rows.add(players, plain[players.recordNumber() - 1]);

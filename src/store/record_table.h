@@ -65,6 +65,12 @@ class RecordTable {
   void put(int field, const Number& value);
   // A C field's bytes (width of them; blanks at the end position).
   std::string_view getText(int field) const;
+  // The current record's bytes, each field at its fieldOffset (blanks at
+  // the end position): for reading many fields of a record at once.
+  std::string_view recordBytes() const {
+    return {atRecord() ? record(current_) : blank_.data(), blank_.size()};
+  }
+  size_t fieldOffset(int field) const { return size_t(offsets_[size_t(field)]); }
   // An N field's value (0 at the end position, when blank or overflowed).
   int64_t getNumber(int field) const;
   // The display text: a C field's bytes, an N field's value right-aligned.
