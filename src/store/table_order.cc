@@ -232,7 +232,7 @@ uint32_t TableOrder::first() {
   return entries_.empty() ? 0 : entries_[0];
 }
 
-uint32_t TableOrder::next(uint32_t record) {
+uint32_t TableOrder::nextFromSearch(uint32_t record) {
   sortEntries();
   size_t i = positionOf(record);
   if (i < entries_.size() && entries_[i] == record) ++i;

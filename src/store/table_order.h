@@ -59,7 +59,14 @@ class TableOrder {
   // The record of the first entry; 0 when there is none.
   uint32_t first();
   // The record of the entry after `record`'s entry; 0 after the last.
-  uint32_t next(uint32_t record);
+  // Inline for a traversal, which asks for the entry after the one it was
+  // last handed.
+  uint32_t next(uint32_t record) {
+    if (sorted_ != entries_.size() || cursor_ >= entries_.size() || entries_[cursor_] != record)
+      return nextFromSearch(record);
+    ++cursor_;
+    return cursor_ < entries_.size() ? entries_[cursor_] : 0;
+  }
   // The record `distance` entries after the one last handed out by first,
   // next or a seek; 0 past the last entry. A hint for prefetching only: it
   // may be stale after records are appended.
@@ -97,6 +104,7 @@ class TableOrder {
   bool less(uint32_t a, uint32_t b) const;
   void sortEntries();
   size_t positionOf(uint32_t record);
+  uint32_t nextFromSearch(uint32_t record);
   uint32_t seekNumber(int64_t number);
   uint32_t seekPrefix(std::string_view prefix);
   uint32_t seekFullKey(const char* key);
