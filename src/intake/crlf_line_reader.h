@@ -57,6 +57,16 @@ class CrlfLineReader {
   // was found.
   LineStatus nextMarkedLine(const LineMarker& marker, std::string_view& line, uint64_t& passed) {
     for (;;) {
+      if (!marked_ && bits_.marks != 0) {
+        // A mark in the window: its line starts after the line ends before it.
+        uint64_t before = bits_.ends & ((bits_.marks & -bits_.marks) - 1);
+        if (before != 0) {
+          passed_ += bitCount(before);
+          begin_ = window_ + kScanWindow - size_t(__builtin_clzll(before));
+          bits_.ends &= ~before;
+        }
+        marked_ = true;
+      }
       if (marked_ && bits_.ends != 0) {
         size_t end = size_t(__builtin_ctzll(bits_.ends));
         size_t lf = window_ + end;

@@ -12,10 +12,12 @@ namespace {
 
 constexpr int kEloWidth = 5;
 
-void putText(char* field, size_t width, std::string_view text) {
-  size_t n = std::min(text.size(), width);
-  std::memcpy(field, text.data(), n);
-  std::memset(field + n, ' ', width - n);
+// The blanks go in first over the whole width, which the callers give as a
+// constant: that fill needs no library call.
+template <size_t kWidth>
+void putText(char (&field)[kWidth], std::string_view text) {
+  std::memset(field, ' ', kWidth);
+  std::memcpy(field, text.data(), std::min(text.size(), kWidth));
 }
 
 }  // namespace
@@ -52,13 +54,13 @@ void GameTable::put(int field, std::string_view text) {
   if (!held_) return;
   switch (field) {
     case kWhite:
-      putText(game_.white, sizeof game_.white, text);
+      putText(game_.white, text);
       break;
     case kBlack:
-      putText(game_.black, sizeof game_.black, text);
+      putText(game_.black, text);
       break;
     case kResult:
-      putText(game_.result, sizeof game_.result, text);
+      putText(game_.result, text);
       break;
     default:
       break;

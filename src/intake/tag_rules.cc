@@ -259,6 +259,16 @@ std::string removeAll(std::string_view text, std::string_view pattern) {
 }
 
 Number numberFromText(std::string_view text) {
+  // The usual value, a few plain digits, reads as the general rule reads it.
+  if (!text.empty() && text.size() <= 9) {
+    int64_t value = 0;
+    bool plain = true;
+    for (char c : text) {
+      plain = plain && isDigit(c);
+      value = value * 10 + (c - '0');
+    }
+    if (plain) return Number::ofInteger(value);
+  }
   size_t i = 0;
   while (i < text.size() &&
          (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))

@@ -189,6 +189,10 @@ TEST(TagRulesTest, NumberFromText) {
   };
   const Case cases[] = {
       {"2700", false, 2700},
+      {"007", false, 7},
+      {"123456789", false, 123456789},
+      {"1234567890", false, 1234567890},
+      {"12345678x", false, 12345678},
       {" \t\r\n2700", false, 2700},
       {"+5", false, 5},
       {"-1234", false, -1234},
