@@ -67,8 +67,9 @@ inline bool hasText(const char* p, size_t left, std::string_view text) {
 }
 
 // The rule whose test text begins at this "[", as a bit (0 for none). The
-// byte after the "[" picks the one or two rules that may match.
-inline unsigned ruleAt(const char* p, size_t left) {
+// byte after the "[" picks the one or two rules that may match. Inlined into
+// the usual tag line's path, where it is called once a line.
+inline __attribute__((always_inline)) unsigned ruleAt(const char* p, size_t left) {
   auto bitIf = [&](unsigned rule) {
     return hasText(p, left, kRules[rule].testText) ? 1u << rule : 0;
   };
@@ -203,7 +204,7 @@ void applyRules(Table& games, std::string_view line) {
       size_t open = rule.openingText.size();
       size_t close = line.size() - kClosingText.size();
       if (close >= open && line[open - 1] == '"' && holdsNeither(line, open, close, '[', '"')) {
-        applyRule(games, rule, line.substr(open, close - open));
+        applyRule(games, rule, std::string_view(line.data() + open, close - open));
         return;
       }
     }
