@@ -59,11 +59,16 @@ uint64_t runIntake(const std::string& path, const LineAction& action, const Sour
     if (marker) return reader.nextMarkedLine(*marker, line, passed);
     return reader.nextLine(line);
   };
+  bool held = false;  // the line's action is still to come, in the run of lines
   for (;;) {
     // Lines go straight to the action until a progress line is due; the
     // call chain is marked once for the whole run of them.
     LineStatus status;
     KALVORO_AT();
+    if (held) {
+      held = false;
+      action(line);
+    }
     while ((status = next()) == LineStatus::Line) {
       count += passed + 1;
       if (count >= nextProgress) break;
@@ -73,6 +78,7 @@ uint64_t runIntake(const std::string& path, const LineAction& action, const Sour
     // The progress lines due, each where its line comes: lines passed
     // without the action change nothing, so those due among them are as in
     // their place when written before the next line's action.
+    const bool dueHere = status == LineStatus::Line && count % kProgressEvery == 0;
     while (count >= nextProgress) {
       writeLine({"Processing lines: ", std::to_string(nextProgress)});
       nextProgress += kProgressEvery;
@@ -80,6 +86,13 @@ uint64_t runIntake(const std::string& path, const LineAction& action, const Sour
       pollKeyboard();
     }
     if (status == LineStatus::Line) {
+      // The line whose own progress line was written is acted on here;
+      // one after lines passed with the progress line due among them goes
+      // back to the run of lines, where its action would have come.
+      if (!dueHere) {
+        held = true;
+        continue;
+      }
       KALVORO_AT();
       action(line);
       continue;

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "console/run_exit.h"
+#include "console/run_failure.h"
 #include "intake/test_sources.h"
 #include "platform/os_error.h"
 #include "support/fake_console.h"
@@ -247,6 +248,39 @@ TEST(IntakeTest, MarkedLinesShowWhatEveryLineShows) {
       return fake.shown() + "\ncount " + std::to_string(count);
     };
     EXPECT_EQ(run(&marker), run(nullptr)) << c.keys;
+  }
+}
+
+// Quit at a failure an action raises ends the run with the call chain of the
+// place the action was called from: the run of lines, or the place after the
+// progress line of the line's own count. A marked line after passed lines
+// that were due a progress line is called from the run of lines, as it would
+// be when every line is read.
+TEST(IntakeTest, QuitAtAMarkedLineNamesThePlaceEveryLineWouldName) {
+  const LineMarker marker{'[', {{{'W', 'x'}, {'W', 'x'}, {'W', 'x'}, {'W', 'x'}}}};
+  std::string bytes;
+  for (size_t i = 1; i <= 210000; ++i) {
+    bool tag = i == 100005 || i == 200000;
+    bytes += (tag ? "[Wx" : "L") + std::to_string(i) + "\r\n";
+  }
+  for (std::string_view failing : {"[Wx100005", "[Wx200000"}) {
+    auto run = [&](const LineMarker* withMarker) {
+      FakeConsole fake;
+      fake.keys() = "q";
+      auto opener = [&](const std::string&) -> OpenResult {
+        return {std::make_unique<ScriptedSource>(bytes), 0};
+      };
+      auto action = [&](std::string_view line) {
+        if (line != failing) return;
+        RunFailure failure = dataWidthFailure("WhiteElo");
+        raiseFailure(failure);
+      };
+      EXPECT_THROW(runIntake("games.pgn", action, opener, withMarker), RunExit);
+      return fake.shown() + "\nerrors " + fake.errors();
+    };
+    std::string everyLine = run(nullptr);
+    EXPECT_NE(everyLine.find("Called from runIntake("), std::string::npos);
+    EXPECT_EQ(run(&marker), everyLine) << failing;
   }
 }
 
