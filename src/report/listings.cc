@@ -68,6 +68,15 @@ std::vector<bool> plainRows(RecordTable& players) {
   return plain;
 }
 
+// A column of a listing row: the field, where it stands in the record and in
+// the row, and its width in both.
+struct RowColumn {
+  PlayerField field;
+  size_t offset;
+  size_t width;
+  size_t at;
+};
+
 // Rows on their way to the console: a row is the line start with the mark
 // column, then the name and each number with a blank after it, written as
 // those pieces. Every field displays in its width, so all rows have one
@@ -92,7 +101,7 @@ class RowBatch {
     bytes_.resize(kBatchRows * rowSize_);
     for (size_t row = 0; row < kBatchRows; ++row) {
       ends_.push_back(row * rowSize_ + kLineStart.size());
-      for (const Column& c : columns_) ends_.push_back(row * rowSize_ + c.at + c.width + 1);
+      for (const RowColumn& c : columns_) ends_.push_back(row * rowSize_ + c.at + c.width + 1);
     }
   }
 
@@ -102,7 +111,7 @@ class RowBatch {
     char* row = bytes_.data() + rows_ * rowSize_;
     std::memcpy(row, kLineStart.data(), kLineStart.size());
     const char* record = players.recordBytes().data();
-    for (const Column& c : columns_) {
+    for (const RowColumn& c : columns_) {
       if (plain || c.field == kPlayer) {
         std::memcpy(row + c.at, record + c.offset, c.width);
       } else {
@@ -121,13 +130,7 @@ class RowBatch {
 
  private:
   static constexpr std::string_view kLineStart = "\r\n ";  // with the mark column
-  struct Column {
-    PlayerField field;
-    size_t offset;  // in the record
-    size_t width;
-    size_t at;  // in the row
-  };
-  std::vector<Column> columns_;
+  std::vector<RowColumn> columns_;
   size_t rowSize_ = 0;
   std::vector<char> bytes_;   // room for a batch
   std::vector<size_t> ends_;  // of the pieces of a whole batch

@@ -25,8 +25,9 @@ struct BlockAllocator {
   using value_type = T;
 
   BlockAllocator() = default;
+  // Implicit, as the containers convert allocators of other item types.
   template <typename U>
-  BlockAllocator(const BlockAllocator<U>&) {}
+  BlockAllocator(const BlockAllocator<U>&) {}  // cppcheck-suppress noExplicitConstructor
 
   T* allocate(size_t n) {
     size_t bytes = n * sizeof(T);

@@ -194,8 +194,9 @@ void TableOrder::sortEntries() {
     for (size_t i = sorted_; i < entries_.size(); ++i) {
       uint32_t record = entries_[i];
       uint64_t head = keyHead(text(record), width_);
-      uint64_t next = keyHead(text(record) + 8, width_ - 8);
-      items.push_back(ascending ? TextItem{head, next, record} : TextItem{~head, ~next, record});
+      uint64_t second = keyHead(text(record) + 8, width_ - 8);
+      items.push_back(ascending ? TextItem{head, second, record}
+                                : TextItem{~head, ~second, record});
     }
     sortTextItems(items, width_, ascending, [this](uint32_t record) { return text(record); });
     for (size_t i = 0; i < items.size(); ++i) entries_[sorted_ + i] = items[i].record;
