@@ -33,6 +33,9 @@ struct SortItem {
   uint32_t record;
 };
 
+// Below this many items a comparison sort beats the radix passes.
+constexpr size_t kRadixItems = 1024;
+
 // A stable sort of items by their `head`: a byte-wise radix sort (passes
 // over bytes that are the same in every item are left out).
 template <typename Item>
@@ -63,7 +66,7 @@ void radixSortByHead(BlockVector<Item>& items) {
 // A stable sort of items by head: the radix sort for many items, a
 // comparison sort with the record number as tie-breaker for few.
 void sortByHead(BlockVector<SortItem>& items) {
-  if (items.size() < 1024) {
+  if (items.size() < kRadixItems) {
     std::sort(items.begin(), items.end(), [](const SortItem& a, const SortItem& b) {
       return a.head != b.head ? a.head < b.head : a.record < b.record;
     });
@@ -98,7 +101,7 @@ void sortTextItems(BlockVector<TextItem>& items, size_t width, bool ascending, c
     }
     return a.record < b.record;
   };
-  if (items.size() < 1024) {
+  if (items.size() < kRadixItems) {
     std::sort(items.begin(), items.end(), less);
     return;
   }
