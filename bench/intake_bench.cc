@@ -3,9 +3,9 @@
 // Intake: runIntake with the tag rules into a fresh game table of all games,
 // on a console without a terminal; StreamedIntake: the same as a run reads,
 // only the lines a rule can match to the rules, into the game table of the
-// game being read. IntakeLoop: runIntake with an action that does nearly
-// nothing. LineReader and MarkedLineReader: the line reader alone, every
-// line or the marked lines.
+// game being read. IntakeLoop and MarkedIntakeLoop: runIntake with an action that does
+// nearly nothing, on every line or on the marked lines. LineReader and MarkedLineReader: the line
+// reader alone, every line or the marked lines.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -74,6 +74,21 @@ void BM_IntakeLoop(benchmark::State& state) {
   state.counters["lines"] = double(lines);
 }
 BENCHMARK(BM_IntakeLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MarkedIntakeLoop(benchmark::State& state) {
+  const std::string path = benchFile();
+  installConsole(std::make_unique<FakeTerminal>());
+  uint64_t lines = 0;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    lines = runIntake(
+        path, [&bytes](std::string_view line) { bytes += line.size(); }, &tagLineMarker());
+  }
+  benchmark::DoNotOptimize(bytes);
+  uninstallConsole();
+  state.counters["lines"] = double(lines);
+}
+BENCHMARK(BM_MarkedIntakeLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LineReader(benchmark::State& state) {
   const std::string path = benchFile();

@@ -1,9 +1,10 @@
 // Fuzz target: the tag rules, removeAll and numberFromText on arbitrary
 // lines. Ratings too wide for their field are answered with Default by a
-// fake console. Checked: one game record per line holding "[White ", every
-// rating field blank, a number's N text or the overflow marker (and then a
-// failure was shown); removeAll as a naive left-to-right removal gives it;
-// numberFromText as a plain digit-by-digit reading gives it.
+// fake console. Checked: every record as the rules as defined (with no
+// shortcut for the usual line) fill it; one game record per line holding
+// "[White ", every rating field blank, a number's N text or the overflow
+// marker (and then a failure was shown); removeAll as a naive left-to-right
+// removal gives it; numberFromText as a plain digit-by-digit reading gives it.
 //
 // Input: byte 0 is the byte that separates lines, byte 1 the length (1 to 4)
 // of a pattern for removeAll taken from the start of each line; the rest are
@@ -18,6 +19,7 @@
 
 #include "intake/tag_rules.h"
 #include "support/fake_console.h"
+#include "support/tag_rules_as_defined.h"
 
 namespace {
 
@@ -112,11 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   kalvoro::testing::FakeConsole console;
-  console.keys() = std::string(2 * lines.size() + 2, 'd');  // Default for every failure
+  console.keys() = std::string(4 * lines.size() + 4, 'd');  // Default for every failure
   auto games = kalvoro::createGameTable();
+  auto defined = kalvoro::createGameTable();
   uint32_t whiteLines = 0;
   for (std::string_view line : lines) {
     kalvoro::applyTagRules(*games, line);
+    kalvoro::testing::applyRulesAsDefined(*defined, line);
     whiteLines += line.find("[White ") != std::string_view::npos;
     for (std::string_view pattern : {std::string_view("[White \""), std::string_view("\"]")}) {
       checkRemoveAll(line, pattern);
@@ -125,6 +129,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkNumber(line);
   }
   if (games->recordCount() != whiteLines) std::abort();
+  if (defined->recordCount() != whiteLines) std::abort();
+  for (uint32_t record = 1; record <= whiteLines; ++record) {
+    games->go(record);
+    defined->go(record);
+    for (int field = kalvoro::kWhite; field <= kalvoro::kBlackElo; ++field) {
+      if (games->getText(field) != defined->getText(field)) std::abort();
+    }
+  }
 
   bool overflowed = false;
   for (games->goTop(); !games->atEnd(); games->skip()) {

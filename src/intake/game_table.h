@@ -7,7 +7,9 @@
 // to the game action and keep nothing of it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string_view>
 
@@ -32,17 +34,54 @@ struct GameRecord {
 
 using GameAction = std::function<void(const GameRecord& game)>;
 
+// The value an N field of `width` reads after a put of `value`, or false
+// when the value does not fit.
+bool fieldValue(const Number& value, int width, int64_t& out);
+
+// The puts are inline: the tag rules call them once a tag line, with the
+// field a constant that picks the branch.
 class GameTable {
  public:
   explicit GameTable(GameAction complete) : complete_(std::move(complete)) {}
 
   // The previous game, if any, is complete; a blank game becomes current.
-  void append();
+  void append() {
+    if (held_) complete_(game_);
+    std::memset(game_.white, ' ', sizeof game_.white);
+    std::memset(game_.black, ' ', sizeof game_.black);
+    std::memset(game_.result, ' ', sizeof game_.result);
+    game_.whiteElo = 0;
+    game_.blackElo = 0;
+    held_ = true;
+  }
   // As a record of the table of all games takes them: text cut or padded to
   // the field, a number that does not fit leaves the overflow marker (read
   // as 0) and raises the data-width failure. Nothing before the first append.
-  void put(int field, std::string_view text);
-  void put(int field, const Number& value);
+  void put(int field, std::string_view text) {
+    if (!held_) return;
+    switch (field) {
+      case kWhite:
+        putText(game_.white, text);
+        break;
+      case kBlack:
+        putText(game_.black, text);
+        break;
+      case kResult:
+        putText(game_.result, text);
+        break;
+      default:
+        break;
+    }
+  }
+  void put(int field, const Number& value) {
+    if (!held_ || (field != kWhiteElo && field != kBlackElo)) return;
+    // The usual rating, an integer that fits, without a call.
+    if (!value.isReal && value.integer < kEloLimit && value.integer > -kEloLimit / 10) {
+      (field == kWhiteElo ? game_.whiteElo : game_.blackElo) = value.integer;
+      return;
+    }
+    putRating(field, value);
+  }
   // The end of the file: the game being read, if any, is complete.
   void finish();
 
@@ -50,13 +89,26 @@ class GameTable {
   const GameRecord& game() const { return game_; }
 
  private:
+  static constexpr int kEloWidth = 5;
+  static constexpr int64_t kEloLimit = [] {  // 10 to the width
+    int64_t limit = 1;
+    for (int i = 0; i < kEloWidth; ++i) limit *= 10;
+    return limit;
+  }();
+
+  // The blanks go in first over the whole width, a constant: that fill
+  // needs no library call.
+  template <size_t kWidth>
+  static void putText(char (&field)[kWidth], std::string_view text) {
+    std::memset(field, ' ', kWidth);
+    std::memcpy(field, text.data(), std::min(text.size(), kWidth));
+  }
+  // Any rating: a real, or one that does not fit.
+  void putRating(int field, const Number& value);
+
   GameAction complete_;
   GameRecord game_{};
   bool held_ = false;
 };
-
-// The value an N field of `width` reads after a put of `value`, or false
-// when the value does not fit.
-bool fieldValue(const Number& value, int width, int64_t& out);
 
 }  // namespace kalvoro

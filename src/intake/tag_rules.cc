@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "intake/game_table.h"
 
@@ -156,8 +157,28 @@ inline bool holdsNeither(std::string_view line, size_t from, size_t to, char a, 
   return true;
 }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The usual rating, a few plain digits, is read here; anything else by the
+// general rule (which gives the same for those digits).
+inline Number numberOf(std::string_view text) {
+  if (!text.empty() && text.size() <= 9) {
+    uint64_t value = 0;
+    bool plain = true;
+    for (char c : text) {
+      unsigned digit = unsigned(static_cast<unsigned char>(c)) - '0';
+      plain &= digit <= 9;
+      value = value * 10 + digit;
+    }
+    if (plain) return Number::ofInteger(int64_t(value));
+  }
+  return numberFromText(text);
+}
+
+// Inlined everywhere: with the rule a constant, only its own branch is left.
 template <typename Table>
-void applyRule(Table& games, const TagRule& rule, std::string_view value) {
+inline __attribute__((always_inline)) void applyRule(Table& games, const TagRule& rule,
+                                                     std::string_view value) {
   switch (rule.kind) {
     case RuleKind::AppendText:
       games.append();
@@ -167,12 +188,114 @@ void applyRule(Table& games, const TagRule& rule, std::string_view value) {
       games.put(rule.field, value);
       break;
     case RuleKind::PutNumber:
-      games.put(rule.field, numberFromText(value));
+      games.put(rule.field, numberOf(value));
       break;
   }
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+// The first eight bytes of each rule's opening text as the word a load of
+// them gives (every opening text has eight bytes or more), and what follows
+// them up to four bytes on, with the mask of the bytes that belong to it.
+constexpr uint64_t wordOf(std::string_view bytes) {
+  uint64_t word = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    size_t shift = std::endian::native == std::endian::little ? i : 7 - i;
+    word |= uint64_t(static_cast<unsigned char>(bytes[i])) << (8 * shift);
+  }
+  return word;
+}
+
+// (cppcheck does not see the members read through the constexpr table.)
+struct RuleStart {
+  uint64_t head;      // cppcheck-suppress unusedStructMember
+  uint32_t rest;      // cppcheck-suppress unusedStructMember
+  uint32_t restMask;  // cppcheck-suppress unusedStructMember
+};
+
+constexpr RuleStart startOf(const TagRule& rule) {
+  std::string_view rest = rule.openingText.substr(8);
+  uint32_t word = 0;
+  uint32_t mask = 0;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    size_t shift = std::endian::native == std::endian::little ? i : 3 - i;
+    word |= uint32_t(static_cast<unsigned char>(rest[i])) << (8 * shift);
+    mask |= uint32_t(0xff) << (8 * shift);
+  }
+  return {wordOf(rule.openingText.substr(0, 8)), word, mask};
+}
+
+template <size_t... I>
+constexpr std::array<RuleStart, sizeof...(I)> startsOf(std::index_sequence<I...>) {
+  return {startOf(kRules[I])...};
+}
+constexpr auto kRuleStarts = startsOf(std::make_index_sequence<std::size(kRules)>());
+static_assert(std::all_of(std::begin(kRules), std::end(kRules), [](const TagRule& rule) {
+  return rule.openingText.size() >= 8 && rule.openingText.size() <= 12 &&
+         rule.openingText.find('[', 1) == std::string_view::npos &&
+         rule.openingText.find('"') == rule.openingText.size() - 1;
+}));
+
+// Whether the line's only "[" is its first byte and its only double quotes
+// stand at `open` - 1 and at `close`: for a line of 16 to 64 bytes, the
+// places of both bytes as bit masks, made 16 bytes at a time with loads kept
+// inside the line; otherwise the bytes between are looked at one by one.
+inline bool onlyFramingMarks(std::string_view line, size_t open, size_t close) {
+#if defined(__SSE2__)
+  if (line.size() >= 16 && line.size() <= 64) {
+    const __m128i bracket = _mm_set1_epi8('[');
+    const __m128i quote = _mm_set1_epi8('"');
+    uint64_t brackets = 0;
+    uint64_t quotes = 0;
+    for (size_t at = 0;; at += 16) {
+      at = std::min(at, line.size() - 16);
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + at));
+      brackets |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, bracket)))) << at;
+      quotes |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote)))) << at;
+      if (at + 16 == line.size()) break;
+    }
+    return brackets == 1 && quotes == ((uint64_t(1) << (open - 1)) | (uint64_t(1) << close));
+  }
+#endif
+  for (size_t i = open; i < close; ++i) {
+    if (line[i] == '[' || line[i] == '"') return false;
+  }
+  return true;
+}
+
+template <typename Table, size_t... I>
+inline void applyRuleAt(Table& games, size_t r, std::string_view value, std::index_sequence<I...>) {
+  // Each rule's call with its own constants, so that its kind and field fold away.
+  (void)((r == I ? (applyRule(games, kRules[I], value), true) : false) || ...);
+}
+
+// The usual tag line: one rule's opening text at its start, the closing text
+// at its end, and neither "[" nor a double quote between them. Such a line
+// holds no other "[" and so no other rule's test text, and the removals
+// leave the bytes between: the value is taken where it stands. False, with
+// nothing done, for any other line.
+template <typename Table>
+inline bool applyUsualLine(Table& games, std::string_view line) {
+  // 12 bytes at least: the opening text's first eight and the four after
+  // them are loaded at once (a line that short is a rare one).
+  if (line.size() < 12) return false;
+  uint64_t head;
+  std::memcpy(&head, line.data(), 8);
+  size_t r = 0;
+  while (r < kRuleStarts.size() && kRuleStarts[r].head != head) ++r;
+  if (r == kRuleStarts.size()) return false;
+  uint32_t rest;
+  std::memcpy(&rest, line.data() + 8, 4);
+  const size_t open = kRules[r].openingText.size();
+  const size_t close = line.size() - kClosingText.size();
+  if ((rest & kRuleStarts[r].restMask) != kRuleStarts[r].rest || close < open ||
+      line[close] != kClosingText[0] || line[close + 1] != kClosingText[1] ||
+      !onlyFramingMarks(line, open, close)) {
+    return false;
+  }
+  applyRuleAt(games, r, line.substr(open, close - open),
+              std::make_index_sequence<std::size(kRules)>());
+  return true;
+}
 
 }  // namespace
 
@@ -188,13 +311,11 @@ std::unique_ptr<RecordTable> createGameTable() {
 
 namespace {
 
-// The rules on one line, for the table of all games and for the streaming
-// game table alike.
+// The rules on one line other than the usual tag line.
 template <typename Table>
-void applyRules(Table& games, std::string_view line) {
-  // The usual tag line first: "[" only at its start, and either no rule's
-  // test text there or a plain value (see plainValue) that is taken as it
-  // stands.
+[[gnu::noinline]] void applyRulesToOtherLine(Table& games, std::string_view line) {
+  // A tag line with "[" only at its start, and either no rule's test text
+  // there or a plain value (see plainValue) that is taken as it stands.
   if (line.size() >= 2 && line[0] == '[') {
     unsigned first = ruleAt(line.data(), line.size());
     if (first == 0) {
@@ -244,6 +365,14 @@ void applyRules(Table& games, std::string_view line) {
   }
 }
 
+// The rules on one line, for the table of all games and for the streaming
+// game table alike. The usual tag line is dealt with inline, the others in
+// a call of their own, so that the usual one costs few instructions.
+template <typename Table>
+inline void applyRules(Table& games, std::string_view line) {
+  if (!applyUsualLine(games, line)) applyRulesToOtherLine(games, line);
+}
+
 }  // namespace
 
 void applyTagRules(RecordTable& games, std::string_view line) { applyRules(games, line); }
@@ -260,16 +389,6 @@ std::string removeAll(std::string_view text, std::string_view pattern) {
 }
 
 Number numberFromText(std::string_view text) {
-  // The usual value, a few plain digits, reads as the general rule reads it.
-  if (!text.empty() && text.size() <= 9) {
-    int64_t value = 0;
-    bool plain = true;
-    for (char c : text) {
-      plain = plain && isDigit(c);
-      value = value * 10 + (c - '0');
-    }
-    if (plain) return Number::ofInteger(value);
-  }
   size_t i = 0;
   while (i < text.size() &&
          (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "console/run_exit.h"
+#include "intake/game_table.h"
 #include "support/fake_console.h"
+#include "support/tag_rules_as_defined.h"
 
 namespace kalvoro {
 namespace {
@@ -130,6 +132,89 @@ TEST(TagRulesTest, RulesOnLines) {
     for (const std::string& line : c.lines) applyTagRules(*table, line);
     expectGames(*table, c.games, c.name);
     EXPECT_EQ(fake.shown(), "") << c.name;
+  }
+}
+
+// Tag lines of every length up to beyond 64 bytes, usual ones and ones that
+// only look usual (a "[", a double quote or a closing text inside, a
+// different end), with values of letters, digits, signs and points: the
+// table of all games and the streaming game table hold what the rules as
+// defined give, and raise the same failures.
+TEST(TagRulesTest, TagLinesReadAsTheRulesDefineThem) {
+  const std::string openings[] = {"[White \"",    "[Black \"", "[Result \"", "[WhiteElo \"",
+                                  "[BlackElo \"", "[Event \"", "[WhiteElo",  "[White  \""};
+  const std::string closings[] = {"\"]", "\"", "]", "\"] ", "\"]\"]", "\"]]"};
+  // Bytes and texts a value may hold besides letters and digits.
+  const std::string pieces[] = {"[",        "\"",           "]",        " ",       "-",
+                                ".",        "\0"s,          "\"]",      "[White ", "[Black \"",
+                                "[Result ", "[BlackElo \"", "[Event \""};
+  std::vector<std::string> lines;
+  uint32_t random = 12345;
+  for (size_t length = 0; length <= 70; ++length) {
+    for (const std::string& opening : openings) {
+      for (const std::string& closing : closings) {
+        for (int variant = 0; variant < 4; ++variant) {
+          std::string value;
+          while (value.size() < length) {
+            random = random * 1103515245u + 12345u;
+            // Letters, digits, and with variants 1 and 2 now and then a piece.
+            size_t pick = (random >> 16) % 48;
+            if (pick < std::size(pieces) && (variant == 1 || variant == 2)) {
+              value += pieces[pick];
+            } else {
+              value += variant >= 2 ? char('0' + pick % 10) : char('a' + pick % 26);
+            }
+          }
+          value.resize(length);
+          value.insert(0, opening);
+          lines.push_back(value.append(closing));
+        }
+      }
+    }
+  }
+
+  const std::string_view first = "[White \"First\"]";
+  auto run = [&](auto readLines) {
+    FakeConsole fake;
+    fake.keys() = std::string(lines.size() * 2, 'd');
+    std::vector<Game> games = readLines();
+    return std::pair{games, fake.shown()};
+  };
+  auto intoTable = [&](auto apply) {
+    return [&, apply] {
+      auto table = createGameTable();
+      apply(*table, first);
+      for (const std::string& line : lines) apply(*table, line);
+      return gamesOf(*table);
+    };
+  };
+  auto expected = run(
+      intoTable([](RecordTable& t, std::string_view l) { testing::applyRulesAsDefined(t, l); }));
+  auto got = run(intoTable([](RecordTable& t, std::string_view l) { applyTagRules(t, l); }));
+  auto streamed = run([&] {
+    std::vector<Game> games;
+    GameTable one([&games](const GameRecord& g) {
+      games.push_back({std::string(g.whiteText()), std::string(g.blackText()),
+                       std::string(g.resultText()), g.whiteElo, g.blackElo});
+    });
+    applyTagRules(one, first);
+    for (const std::string& line : lines) applyTagRules(one, line);
+    one.finish();
+    return games;
+  });
+  EXPECT_NE(expected.second, "");  // some ratings were too wide
+  EXPECT_EQ(got.second, expected.second);
+  EXPECT_EQ(streamed.second, expected.second);
+  ASSERT_EQ(got.first.size(), expected.first.size());
+  ASSERT_EQ(streamed.first.size(), expected.first.size());
+  for (size_t i = 0; i < expected.first.size(); ++i) {
+    for (const auto* games : {&got.first, &streamed.first}) {
+      const Game& g = (*games)[i];
+      const Game& e = expected.first[i];
+      ASSERT_EQ(std::tie(g.white, g.black, g.result, g.whiteElo, g.blackElo),
+                std::tie(e.white, e.black, e.result, e.whiteElo, e.blackElo))
+          << "game " << i + 1;
+    }
   }
 }
 
