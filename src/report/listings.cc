@@ -12,6 +12,7 @@
 #include "console/call_chain.h"
 #include "console/console.h"
 #include "rating/player_aggregation.h"
+#include "store/block_allocator.h"
 #include "store/number_text.h"
 #include "store/table_order.h"
 
@@ -20,6 +21,7 @@ namespace kalvoro {
 namespace {
 
 constexpr uint32_t kPollEvery = 4096;
+constexpr size_t kRowsAhead = 16;  // how far ahead a listing's rows are prefetched
 
 void keyByName(const RecordTable& t, OrderKey& k) {
   k.numeric = false;
@@ -55,87 +57,92 @@ constexpr std::array<Listing, 4> kListings{{
 
 // The number columns of a row, in the order they are listed after the name.
 constexpr std::array<PlayerField, 4> kNumberColumns{kElo, kKalv, kDiff, kGames};
-// Whether each row (by record number - 1) holds only integer texts in its
-// number columns, which then display as their own bytes: worked out once,
-// front to back through the table, for all four listings.
-std::vector<bool> plainRows(RecordTable& players) {
-  std::vector<bool> plain(players.recordCount());
-  for (uint32_t record = 1; record <= players.recordCount(); ++record) {
-    players.go(record);
-    plain[record - 1] = std::ranges::all_of(
-        kNumberColumns, [&](PlayerField c) { return isIntegerFieldText(players.getText(c)); });
-  }
-  return plain;
-}
 
-// A column of a listing row: the field, where it stands in the record and in
-// the row, and its width in both.
-struct RowColumn {
-  PlayerField field;
-  size_t offset;
-  size_t width;
-  size_t at;
+// Every player's row as the listings show it: the line start with the mark
+// column, then the name and each number in its display form with a blank
+// after it. A row is the same in all four listings, so the rows are made
+// once, front to back through the table, and each listing copies them in
+// its order. Every field displays in its width, so all rows have one size.
+class ListingRows {
+ public:
+  explicit ListingRows(RecordTable& players) {
+    std::vector<PlayerField> fields{kPlayer};
+    fields.insert(fields.end(), kNumberColumns.begin(), kNumberColumns.end());
+    pieceEnds_.push_back(kLineStart.size());
+    for (PlayerField field : fields) {
+      pieceEnds_.push_back(pieceEnds_.back() + size_t(players.field(field).width) + 1);
+    }
+    rowSize_ = pieceEnds_.back();
+    bytes_.resize(size_t(players.recordCount()) * rowSize_);
+    std::vector<size_t> offsets;
+    std::vector<bool> numeric;
+    for (PlayerField field : fields) {
+      offsets.push_back(players.fieldOffset(field));
+      numeric.push_back(players.field(field).type == FieldType::Numeric);
+    }
+    std::string scratch;
+    for (uint32_t record = 1; record <= players.recordCount(); ++record) {
+      players.go(record);
+      const char* bytes = players.recordBytes().data();
+      char* out = bytes_.data() + (record - 1) * rowSize_;
+      std::memcpy(out, kLineStart.data(), kLineStart.size());
+      for (size_t i = 0; i < fields.size(); ++i) {
+        // The name, and a number as put wrote an integer, display as their
+        // own bytes; the rest as displayText makes them.
+        size_t width = pieceEnds_[i + 1] - 1 - pieceEnds_[i];
+        std::string_view text(bytes + offsets[i], width);
+        if (numeric[i] && !isIntegerFieldText(text)) text = players.displayText(fields[i], scratch);
+        std::memcpy(out + pieceEnds_[i], text.data(), width);
+        out[pieceEnds_[i] + width] = ' ';
+      }
+    }
+  }
+
+  size_t rowSize() const { return rowSize_; }
+  const char* row(uint32_t record) const { return bytes_.data() + (record - 1) * rowSize_; }
+  // Where a row's pieces end within it: the line start, then each column
+  // with its blank.
+  std::span<const size_t> pieceEnds() const { return pieceEnds_; }
+
+ private:
+  static constexpr std::string_view kLineStart = "\r\n ";  // with the mark column
+  size_t rowSize_ = 0;
+  std::vector<size_t> pieceEnds_;
+  BlockVector<char> bytes_;  // by record number - 1
 };
 
-// Rows on their way to the console: a row is the line start with the mark
-// column, then the name and each number with a blank after it, written as
-// those pieces. Every field displays in its width, so all rows have one
-// size. They are handed over kBatchRows at a time, as the same pieces in the
-// same order (a failing listing file prompts after the same piece);
-// kBatchRows divides kPollEvery, so each poll comes after a whole batch.
+// Rows on their way to the console, handed over kBatchRows at a time as the
+// same pieces in the same order as row by row (a failing listing file
+// prompts after the same piece); kBatchRows divides kPollEvery, so each poll
+// comes after a whole batch.
 class RowBatch {
  public:
   static constexpr uint32_t kBatchRows = 64;
   static_assert(kPollEvery % kBatchRows == 0);
 
-  explicit RowBatch(const RecordTable& players) {
-    size_t at = kLineStart.size();
-    auto addColumn = [&](PlayerField field) {
-      size_t width = size_t(players.field(field).width);
-      columns_.push_back({field, players.fieldOffset(field), width, at});
-      at += width + 1;
-    };
-    addColumn(kPlayer);
-    for (PlayerField field : kNumberColumns) addColumn(field);
-    rowSize_ = at;
+  explicit RowBatch(const ListingRows& rows) : rows_(rows), rowSize_(rows.rowSize()) {
     bytes_.resize(kBatchRows * rowSize_);
     for (size_t row = 0; row < kBatchRows; ++row) {
-      ends_.push_back(row * rowSize_ + kLineStart.size());
-      for (const RowColumn& c : columns_) ends_.push_back(row * rowSize_ + c.at + c.width + 1);
+      for (size_t end : rows.pieceEnds()) ends_.push_back(row * rowSize_ + end);
     }
   }
-
-  // Adds the current record's row; `plain` when its numbers display as
-  // their own bytes.
-  void add(const RecordTable& players, bool plain) {
-    char* row = bytes_.data() + rows_ * rowSize_;
-    std::memcpy(row, kLineStart.data(), kLineStart.size());
-    const char* record = players.recordBytes().data();
-    for (const RowColumn& c : columns_) {
-      if (plain || c.field == kPlayer) {
-        std::memcpy(row + c.at, record + c.offset, c.width);
-      } else {
-        std::memcpy(row + c.at, players.displayText(c.field, scratch_).data(), c.width);
-      }
-      row[c.at + c.width] = ' ';
-    }
-    if (++rows_ == kBatchRows) flush();
+  void add(uint32_t record) {
+    std::memcpy(bytes_.data() + count_ * rowSize_, rows_.row(record), rowSize_);
+    if (++count_ == kBatchRows) flush();
   }
   void flush() {
-    if (rows_ == 0) return;
-    size_t pieces = ends_.size() / kBatchRows * rows_;
-    writePieces({bytes_.data(), rows_ * rowSize_}, std::span(ends_).first(pieces));
-    rows_ = 0;
+    if (count_ == 0) return;
+    size_t pieces = ends_.size() / kBatchRows * count_;
+    writePieces({bytes_.data(), count_ * rowSize_}, std::span(ends_).first(pieces));
+    count_ = 0;
   }
 
  private:
-  static constexpr std::string_view kLineStart = "\r\n ";  // with the mark column
-  std::vector<RowColumn> columns_;
-  size_t rowSize_ = 0;
+  const ListingRows& rows_;
+  size_t rowSize_;
   std::vector<char> bytes_;   // room for a batch
   std::vector<size_t> ends_;  // of the pieces of a whole batch
-  uint32_t rows_ = 0;
-  std::string scratch_;
+  uint32_t count_ = 0;
 };
 
 // Makes the order of a listing from the table as it is and sorts it on a
@@ -160,7 +167,7 @@ ListingOrders startListings(RecordTable& players) {
 // meanwhile.
 void writeListings(RecordTable& players, ListingOrders orders) {
   KALVORO_TRACE("writeListings");
-  const std::vector<bool> plain = plainRows(players);
+  const ListingRows rows(players);
   for (size_t i = 0; i < kListings.size(); ++i) {
     const Listing& listing = kListings[i];
     KALVORO_AT();
@@ -169,18 +176,27 @@ void writeListings(RecordTable& players, ListingOrders orders) {
     if (!orders.next) {
       orders.next = players.prepareOrder("ordinamento", listing.key, listing.direction);
     }
+    const std::span<const uint32_t> records = orders.next->records();
     players.installOrder(std::move(orders.next));
     if (i + 1 < kListings.size()) startOrder(players, kListings[i + 1], orders);
     KALVORO_AT();
     openMirror(listing.fileName);
     uint32_t written = 0;
-    RowBatch rows(players);
+    RowBatch batch(rows);
     KALVORO_AT();
-    players.evalAll([&] {
-      rows.add(players, plain[players.recordNumber() - 1]);
+    // The rows in the order's sequence, each brought into the cache a few
+    // rows ahead: they are read all over the table.
+    for (size_t at = 0; at < records.size(); ++at) {
+      if (at + kRowsAhead < records.size()) {
+        const char* later = rows.row(records[at + kRowsAhead]);
+        __builtin_prefetch(later);
+        __builtin_prefetch(later + rows.rowSize() - 1);
+      }
+      batch.add(records[at]);
       if (++written % kPollEvery == 0) pollKeyboard();
-    });
-    rows.flush();
+    }
+    players.go(0);  // the end position, where a traversal ends
+    batch.flush();
     KALVORO_AT();
     closeMirror();
     writeLine({});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "rating/player_aggregation.h"
 #include "support/fake_console.h"
@@ -71,6 +72,46 @@ TEST(ListingsTest, OrdersKeepTiesInRowOrderAndPlaceOverflowedDiffByTheTrueDiffer
   std::string console = "Error DBFNTX/1021  Data width error: DIFF (Quit, Default) d";
   for (const std::string& e : expected) console += e + "\r\n";
   EXPECT_EQ(fake.shown(), console);
+}
+
+// A listing file whose write fails inside a row: the console shows what
+// writing each row piece by piece (line start, then each column with its
+// blank) shows, the prompt after the same piece.
+TEST(ListingsTest, FailingListingFilePromptsAfterTheSamePieceAsPieceByPiece) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  std::vector<std::string> names(3000);
+  std::vector<Player> list(names.size());
+  for (int i = 0; i < 3000; ++i) {
+    names[size_t(i)] = "P" + std::to_string(10000 + i);  // ascending
+    list[size_t(i)] = {names[size_t(i)].c_str(), 2000 - i, 1900, -i, i};
+  }
+  auto shown = [&](bool pieceByPiece) {
+    TempDir dir;
+    InDirectory in(dir.path());
+    std::filesystem::create_symlink("/dev/full", dir.file("kalv-alphab.txt"));
+    FakeConsole fake;
+    fake.keys() = "d";
+    writeLine({std::string(1000, '-')});  // the console's buffer fills at another row
+    if (!pieceByPiece) {
+      writeFor(list);
+      return fake.shown();
+    }
+    openMirror("kalv-alphab.txt");
+    for (const Player& p : list) {
+      std::string r = row(p);
+      size_t from = 0;
+      for (size_t end : {3, 29, 35, 41, 47, 53}) {
+        writeMore({std::string_view(r).substr(from, end - from)});
+        from = end;
+      }
+    }
+    closeMirror();
+    writeLine({});
+    return fake.shown();
+  };
+  const std::string expected = shown(true);
+  ASSERT_NE(expected.find("Write error: kalv-alphab.txt"), std::string::npos);
+  EXPECT_EQ(shown(false).substr(0, expected.size()), expected);
 }
 
 TEST(ListingsTest, EmptyTableGivesTheEndMarkOnly) {

@@ -193,6 +193,7 @@ std::unique_ptr<TableOrder> RecordTable::prepareOrder(std::string_view name, Key
   OrderKey sample;
   key(*this, sample);
   auto order = std::make_unique<TableOrder>(name, std::move(key), direction, sample);
+  order->reserve(count_);
   uint32_t saved = current_;
   for (current_ = 1; current_ <= count_; ++current_) order->addCurrent(*this);
   current_ = saved;

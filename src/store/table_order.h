@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,11 @@ class TableOrder {
   // read as a number, a number is written in digits.
   void addCurrent(const RecordTable& table);
 
+  // Makes room for the entries of `count` records, added next.
+  void reserve(size_t count) {
+    entries_.reserve(count);
+    if (numeric_) numbers_.reserve(count);
+  }
   // Sorts the entries now rather than at the first traversal or seek that
   // needs them; it reads only the order's own keys.
   void sort() { sortEntries(); }
@@ -56,6 +62,12 @@ class TableOrder {
   // an order that is no longer the active one keeps only its keys.
   void releaseIndex() { index_ = KeyIndex(width_); }
 
+  // The records in the order's sequence, sorted first if need be: valid
+  // while the order lives and gains no entry, wherever it is installed.
+  std::span<const uint32_t> records() {
+    sortEntries();
+    return {entries_.data(), entries_.size()};
+  }
   // The record of the first entry; 0 when there is none.
   uint32_t first();
   // The record of the entry after `record`'s entry; 0 after the last.
