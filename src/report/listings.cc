@@ -5,6 +5,7 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -167,7 +168,7 @@ ListingOrders startListings(RecordTable& players) {
 // meanwhile.
 void writeListings(RecordTable& players, ListingOrders orders) {
   KALVORO_TRACE("writeListings");
-  const ListingRows rows(players);
+  std::optional<ListingRows> rows;
   for (size_t i = 0; i < kListings.size(); ++i) {
     const Listing& listing = kListings[i];
     KALVORO_AT();
@@ -178,19 +179,22 @@ void writeListings(RecordTable& players, ListingOrders orders) {
     }
     const std::span<const uint32_t> records = orders.next->records();
     players.installOrder(std::move(orders.next));
+    // The rows take their room once the first listing's order is sorted and
+    // has taken the place of the lookup order, which gives its memory back.
+    if (!rows) rows.emplace(players);
     if (i + 1 < kListings.size()) startOrder(players, kListings[i + 1], orders);
     KALVORO_AT();
     openMirror(listing.fileName);
     uint32_t written = 0;
-    RowBatch batch(rows);
+    RowBatch batch(*rows);
     KALVORO_AT();
     // The rows in the order's sequence, each brought into the cache a few
     // rows ahead: they are read all over the table.
     for (size_t at = 0; at < records.size(); ++at) {
       if (at + kRowsAhead < records.size()) {
-        const char* later = rows.row(records[at + kRowsAhead]);
+        const char* later = rows->row(records[at + kRowsAhead]);
         __builtin_prefetch(later);
-        __builtin_prefetch(later + rows.rowSize() - 1);
+        __builtin_prefetch(later + rows->rowSize() - 1);
       }
       batch.add(records[at]);
       if (++written % kPollEvery == 0) pollKeyboard();

@@ -200,12 +200,12 @@ std::unique_ptr<TableOrder> RecordTable::prepareOrder(std::string_view name, Key
   return order;
 }
 
-// The order that stops being the active one gives up its hash index: with
-// hundreds of thousands of records it is the larger part of an order, and a
-// seek in that order builds it again.
+// The order that stops being the active one gives up its keys, entries and
+// hash index: nothing consults it again, and with hundreds of thousands of
+// records they are megabytes.
 void RecordTable::installOrder(std::unique_ptr<TableOrder> order) {
   bringOrdersUpToDate();
-  if (active_) active_->releaseIndex();
+  if (active_) active_->release();
   auto same = std::find_if(orders_.begin(), orders_.end(),
                            [&](const auto& o) { return sameOrderName(o->name(), order->name()); });
   if (same != orders_.end()) {

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <utility>
 
 namespace kalvoro {
@@ -28,9 +31,17 @@ uint64_t keyHead(const char* key, size_t width) {
 
 // A sort item: the leading part of the key, already turned for the
 // direction, and the record number.
+// (cppcheck does not see the members used in the sorts' templates.)
 struct SortItem {
-  uint64_t head;
-  uint32_t record;
+  uint64_t head;    // cppcheck-suppress unusedStructMember
+  uint32_t record;  // cppcheck-suppress unusedStructMember
+};
+
+// The same with a 32-bit head, for numeric keys that all lie within 2^32 of
+// each other (the listings' ratings): half the memory and the passes.
+struct SmallSortItem {
+  uint32_t head;    // cppcheck-suppress unusedStructMember
+  uint32_t record;  // cppcheck-suppress unusedStructMember
 };
 
 // Below this many items a comparison sort beats the radix passes.
@@ -40,23 +51,27 @@ constexpr size_t kRadixItems = 1024;
 // over bytes that are the same in every item are left out).
 template <typename Item>
 void radixSortByHead(BlockVector<Item>& items) {
-  std::vector<std::array<size_t, 256>> counts(8);  // zeroed
+  constexpr int kBytes = sizeof(Item::head);
+  auto byteOf = [](const Item& item, int b) {
+    return size_t(uint64_t(item.head) >> (8 * b)) & 0xFF;
+  };
+  std::vector<std::array<size_t, 256>> counts(kBytes);  // zeroed
   for (const Item& item : items) {
-    for (int b = 0; b < 8; ++b) ++counts[size_t(b)][(item.head >> (8 * b)) & 0xFF];
+    for (int b = 0; b < kBytes; ++b) ++counts[size_t(b)][byteOf(item, b)];
   }
   // The passes go back and forth between the items and a buffer that is
   // never read before it is written.
   BlockBuffer<Item> buffer(items.size());
   Item* from = items.data();
   Item* to = buffer.get();
-  for (int b = 0; b < 8; ++b) {
+  for (int b = 0; b < kBytes; ++b) {
     std::array<size_t, 256>& count = counts[size_t(b)];
-    if (count[(items[0].head >> (8 * b)) & 0xFF] == items.size()) continue;
+    if (count[byteOf(items[0], b)] == items.size()) continue;
     size_t offset = 0;
     for (size_t& c : count) offset += std::exchange(c, offset);
     for (size_t i = 0; i < items.size(); ++i) {
       const Item& item = from[i];
-      to[count[(item.head >> (8 * b)) & 0xFF]++] = item;
+      to[count[byteOf(item, b)]++] = item;
     }
     std::swap(from, to);
   }
@@ -65,14 +80,26 @@ void radixSortByHead(BlockVector<Item>& items) {
 
 // A stable sort of items by head: the radix sort for many items, a
 // comparison sort with the record number as tie-breaker for few.
-void sortByHead(BlockVector<SortItem>& items) {
+template <typename Item>
+void sortByHead(BlockVector<Item>& items) {
   if (items.size() < kRadixItems) {
-    std::sort(items.begin(), items.end(), [](const SortItem& a, const SortItem& b) {
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
       return a.head != b.head ? a.head < b.head : a.record < b.record;
     });
     return;
   }
   radixSortByHead(items);
+}
+
+// Sorts `records` by the head each gets from headOf, and writes them back
+// in their new order.
+template <typename Item, typename HeadOf>
+void sortRecordsByHead(std::span<uint32_t> records, const HeadOf& headOf) {
+  BlockVector<Item> items;
+  items.reserve(records.size());
+  for (uint32_t record : records) items.push_back({headOf(record), record});
+  sortByHead(items);
+  for (size_t i = 0; i < items.size(); ++i) records[i] = items[i].record;
 }
 
 // A sort item of a character key longer than 8 bytes: its first 16 bytes as
@@ -140,6 +167,7 @@ TableOrder::TableOrder(std::string_view name, KeyFunction key, Direction directi
       index_(width_) {}
 
 void TableOrder::addCurrent(const RecordTable& table) {
+  if (released_) return;
   scratch_.numeric = false;
   scratch_.number = 0;
   scratch_.text.clear();
@@ -204,16 +232,31 @@ void TableOrder::sortEntries() {
     sortTextItems(items, width_, ascending, [this](uint32_t record) { return text(record); });
     for (size_t i = 0; i < items.size(); ++i) entries_[sorted_ + i] = items[i].record;
   } else {
-    BlockVector<SortItem> items;
-    items.reserve(entries_.size() - sorted_);
-    for (size_t i = sorted_; i < entries_.size(); ++i) {
-      uint32_t record = entries_[i];
-      uint64_t head = numeric_ ? uint64_t(numbers_[record - 1]) ^ (uint64_t(1) << 63)
-                               : keyHead(text(record), width_);
-      items.push_back({ascending ? head : ~head, record});
+    std::span<uint32_t> tail(entries_.data() + sorted_, entries_.size() - sorted_);
+    // Numbers as their distance from the lowest (or to the highest, going
+    // down): within 32 bits for the usual keys.
+    uint64_t low = ~uint64_t(0);
+    uint64_t high = 0;
+    auto numberHead = [this](uint32_t record) {
+      return uint64_t(numbers_[record - 1]) ^ (uint64_t(1) << 63);
+    };
+    if (numeric_) {
+      for (uint32_t record : tail) {
+        low = std::min(low, numberHead(record));
+        high = std::max(high, numberHead(record));
+      }
     }
-    sortByHead(items);
-    for (size_t i = 0; i < items.size(); ++i) entries_[sorted_ + i] = items[i].record;
+    if (numeric_ && !tail.empty() && high - low <= UINT32_MAX) {
+      sortRecordsByHead<SmallSortItem>(tail, [&](uint32_t record) {
+        uint64_t head = numberHead(record);
+        return uint32_t(ascending ? head - low : high - head);
+      });
+    } else {
+      sortRecordsByHead<SortItem>(tail, [&](uint32_t record) {
+        uint64_t head = numeric_ ? numberHead(record) : keyHead(text(record), width_);
+        return ascending ? head : ~head;
+      });
+    }
   }
   auto middle = entries_.begin() + std::ptrdiff_t(sorted_);
   if (sorted_ > 0 && less(*middle, *(middle - 1))) {

@@ -58,9 +58,21 @@ class TableOrder {
   // Sorts the entries now rather than at the first traversal or seek that
   // needs them; it reads only the order's own keys.
   void sort() { sortEntries(); }
-  // Lets go of the hash index, which the next full-key seek builds again:
-  // an order that is no longer the active one keeps only its keys.
+  // Lets go of the hash index, which the next full-key seek builds again.
   void releaseIndex() { index_ = KeyIndex(width_); }
+  // Lets go of everything but the name, for an order that is no longer the
+  // active one: the table never consults it again (only installing a new
+  // order changes the active one), and keeps it only as one of its orders.
+  // Records added later are not taken into it.
+  void release() {
+    released_ = true;
+    numbers_ = BlockVector<int64_t>();
+    texts_.clear();
+    entries_ = BlockVector<uint32_t>();
+    sorted_ = 0;
+    cursor_ = 0;
+    releaseIndex();
+  }
 
   // The records in the order's sequence, sorted first if need be: valid
   // while the order lives and gains no entry, wherever it is installed.
@@ -134,6 +146,7 @@ class TableOrder {
   size_t sorted_ = 0;
   size_t cursor_ = 0;  // where the last record handed out sits
   KeyIndex index_;     // full key -> lowest record; built when needed
+  bool released_ = false;
 };
 
 }  // namespace kalvoro

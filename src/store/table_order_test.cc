@@ -216,6 +216,43 @@ TEST(TableOrderTest, AppendedRecordsEnterWithTheirLatestKey) {
   EXPECT_TRUE(t.atEnd());
 }
 
+// Numeric keys near each other and keys spread over almost all of 64 bits
+// sort alike (they are sorted by different means), in both directions, with
+// ties in record order; records added while another order is active are in
+// an order created again under the old name.
+TEST(TableOrderTest, NumericKeysNearAndFarApartSortAlike) {
+  std::mt19937 random(7);
+  RecordTable t(testFields());
+  std::vector<int64_t> values{0};
+  auto add = [&] {
+    values.push_back(int64_t(random() % 2970) * 37 - 9999);  // ties, -9999 to 99854
+    appendRow(t, "", values.back());
+  };
+  for (int i = 0; i < 3000; ++i) add();
+  auto byWideValue = [](const RecordTable& table, OrderKey& k) {
+    k.numeric = true;
+    k.number = table.getNumber(kValue) * 92233720368547;  // up to +-9.2e18
+  };
+  for (Direction direction : {Direction::Ascending, Direction::Descending}) {
+    std::vector<uint32_t> expected(values.size() - 1);
+    for (uint32_t r = 1; r < values.size(); ++r) expected[r - 1] = r;
+    std::stable_sort(expected.begin(), expected.end(), [&](uint32_t a, uint32_t b) {
+      return direction == Direction::Ascending ? values[a] < values[b] : values[a] > values[b];
+    });
+    t.createOrder("ordinamento", byValue, direction);
+    EXPECT_EQ(traversal(t), expected);
+    t.createOrder("wide", byWideValue, direction);
+    EXPECT_EQ(traversal(t), expected);
+  }
+  for (int i = 0; i < 100; ++i) add();
+  t.createOrder("ordinamento", byValue, Direction::Ascending);
+  std::vector<uint32_t> got = traversal(t);
+  EXPECT_EQ(got.size(), values.size() - 1);
+  EXPECT_TRUE(std::is_sorted(got.begin(), got.end(),
+                             [&](uint32_t a, uint32_t b) { return values[a] < values[b]; }));
+  EXPECT_EQ(t.orderCount(), 2u);
+}
+
 // Appends, seeks and traversals mixed at random, checked against a plain
 // stable sort of the same keys: this exercises the lazily sorted tail, its
 // merge, the growth of the lookup index and the cursor that skip uses. The
