@@ -38,7 +38,7 @@ using GameAction = std::function<void(const GameRecord& game)>;
 // when the value does not fit.
 bool fieldValue(const Number& value, int width, int64_t& out);
 
-// The puts are inline: the tag rules call them once a tag line, with the
+// The puts are inlined: the tag rules call them once a tag line, with the
 // field a constant that picks the branch.
 class GameTable {
  public:
@@ -57,7 +57,7 @@ class GameTable {
   // As a record of the table of all games takes them: text cut or padded to
   // the field, a number that does not fit leaves the overflow marker (read
   // as 0) and raises the data-width failure. Nothing before the first append.
-  void put(int field, std::string_view text) {
+  __attribute__((always_inline)) void put(int field, std::string_view text) {
     if (!held_) return;
     switch (field) {
       case kWhite:
@@ -73,7 +73,7 @@ class GameTable {
         break;
     }
   }
-  void put(int field, const Number& value) {
+  __attribute__((always_inline)) void put(int field, const Number& value) {
     if (!held_ || (field != kWhiteElo && field != kBlackElo)) return;
     // The usual rating, an integer that fits, without a call.
     if (!value.isReal && value.integer < kEloLimit && value.integer > -kEloLimit / 10) {

@@ -161,7 +161,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The usual rating, a few plain digits, is read here; anything else by the
 // general rule (which gives the same for those digits).
-inline Number numberOf(std::string_view text) {
+inline __attribute__((always_inline)) Number numberOf(std::string_view text) {
   if (!text.empty() && text.size() <= 9) {
     uint64_t value = 0;
     bool plain = true;
@@ -193,9 +193,7 @@ inline __attribute__((always_inline)) void applyRule(Table& games, const TagRule
   }
 }
 
-// The first eight bytes of each rule's opening text as the word a load of
-// them gives (every opening text has eight bytes or more), and what follows
-// them up to four bytes on, with the mask of the bytes that belong to it.
+// The word a load of up to eight bytes gives.
 constexpr uint64_t wordOf(std::string_view bytes) {
   uint64_t word = 0;
   for (size_t i = 0; i < bytes.size(); ++i) {
@@ -205,7 +203,10 @@ constexpr uint64_t wordOf(std::string_view bytes) {
   return word;
 }
 
-// (cppcheck does not see the members read through the constexpr table.)
+// How a rule's opening text starts a line, as words to compare loads with:
+// its first eight bytes (every opening text has eight or more), and the
+// rest of it (up to four bytes) with the mask of the bytes that belong to
+// it. (cppcheck does not see the members read through the constexpr table.)
 struct RuleStart {
   uint64_t head;      // cppcheck-suppress unusedStructMember
   uint32_t rest;      // cppcheck-suppress unusedStructMember
@@ -229,6 +230,24 @@ constexpr std::array<RuleStart, sizeof...(I)> startsOf(std::index_sequence<I...>
   return {startOf(kRules[I])...};
 }
 constexpr auto kRuleStarts = startsOf(std::make_index_sequence<std::size(kRules)>());
+
+// The one rule whose opening text a line's first eight bytes may begin: its
+// index plus one by a few bits of the second and seventh bytes, which tell
+// the five opening texts apart (0: none); the same bits in either byte
+// order. The load is then compared whole.
+constexpr size_t kRuleSlots = 32;
+constexpr size_t ruleSlotOf(uint64_t head) {
+  return size_t(((head >> 8) ^ (head >> 48)) & (kRuleSlots - 1));
+}
+constexpr std::array<uint8_t, kRuleSlots> ruleSlotsOf() {
+  std::array<uint8_t, kRuleSlots> slots{};
+  for (size_t r = 0; r < kRuleStarts.size(); ++r) {
+    if (slots[ruleSlotOf(kRuleStarts[r].head)] != 0) throw "two rules share a slot";
+    slots[ruleSlotOf(kRuleStarts[r].head)] = uint8_t(r + 1);
+  }
+  return slots;
+}
+constexpr std::array<uint8_t, kRuleSlots> kRuleSlotTable = ruleSlotsOf();
 static_assert(std::all_of(std::begin(kRules), std::end(kRules), [](const TagRule& rule) {
   return rule.openingText.size() >= 8 && rule.openingText.size() <= 12 &&
          rule.openingText.find('[', 1) == std::string_view::npos &&
@@ -239,20 +258,24 @@ static_assert(std::all_of(std::begin(kRules), std::end(kRules), [](const TagRule
 // stand at `open` - 1 and at `close`: for a line of 16 to 64 bytes, the
 // places of both bytes as bit masks, made 16 bytes at a time with loads kept
 // inside the line; otherwise the bytes between are looked at one by one.
-inline bool onlyFramingMarks(std::string_view line, size_t open, size_t close) {
+inline __attribute__((always_inline)) bool onlyFramingMarks(std::string_view line, size_t open,
+                                                            size_t close) {
 #if defined(__SSE2__)
   if (line.size() >= 16 && line.size() <= 64) {
     const __m128i bracket = _mm_set1_epi8('[');
     const __m128i quote = _mm_set1_epi8('"');
     uint64_t brackets = 0;
     uint64_t quotes = 0;
-    for (size_t at = 0;; at += 16) {
-      at = std::min(at, line.size() - 16);
+    auto take = [&](size_t at) {
       __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + at));
       brackets |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, bracket)))) << at;
       quotes |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote)))) << at;
-      if (at + 16 == line.size()) break;
-    }
+    };
+    // The first and last 16 bytes, and those between for a line of more
+    // than 32 bytes.
+    take(0);
+    for (size_t at = 16; at + 16 < line.size(); at += 16) take(at);
+    take(line.size() - 16);
     return brackets == 1 && quotes == ((uint64_t(1) << (open - 1)) | (uint64_t(1) << close));
   }
 #endif
@@ -280,9 +303,9 @@ inline bool applyUsualLine(Table& games, std::string_view line) {
   if (line.size() < 12) return false;
   uint64_t head;
   std::memcpy(&head, line.data(), 8);
-  size_t r = 0;
-  while (r < kRuleStarts.size() && kRuleStarts[r].head != head) ++r;
-  if (r == kRuleStarts.size()) return false;
+  size_t slot = kRuleSlotTable[ruleSlotOf(head)];
+  if (slot == 0 || kRuleStarts[slot - 1].head != head) return false;
+  const size_t r = slot - 1;
   uint32_t rest;
   std::memcpy(&rest, line.data() + 8, 4);
   const size_t open = kRules[r].openingText.size();
