@@ -146,11 +146,8 @@ class RowBatch {
   uint32_t count_ = 0;
 };
 
-// Makes the order of a listing from the table as it is and sorts it on a
-// second thread: sorting reads only the order's own keys.
-void startOrder(RecordTable& players, const Listing& listing, ListingOrders& orders) {
-  orders.next = players.prepareOrder("ordinamento", listing.key, listing.direction);
-  orders.sorting = std::async(std::launch::async, [order = orders.next.get()] { order->sort(); });
+std::unique_ptr<TableOrder> prepareListingOrder(RecordTable& players, const Listing& listing) {
+  return players.prepareOrder("ordinamento", listing.key, listing.direction);
 }
 
 }  // namespace
@@ -158,14 +155,19 @@ void startOrder(RecordTable& players, const Listing& listing, ListingOrders& ord
 ListingOrders startListings(RecordTable& players) {
   // The players are all found: the lookup index makes room for the orders.
   players.releaseIndexes();
-  ListingOrders orders;
-  startOrder(players, kListings[0], orders);
-  return orders;
+  // The order is made here, as the ratings to come use the table; sorting
+  // it reads only its own keys, so it goes on on a second thread while the
+  // ratings are computed.
+  std::unique_ptr<TableOrder> order = prepareListingOrder(players, kListings[0]);
+  return {std::async(std::launch::async, [order = std::move(order)]() mutable {
+    order->sort();
+    return std::move(order);
+  })};
 }
 
-// The order of each listing after the first is sorted on a second thread
-// while the listing before it is written; the table does not change
-// meanwhile.
+// The order of each listing after the first is made and sorted on a second
+// thread while the listing before it is written, which takes its rows from
+// ListingRows and leaves the table alone meanwhile.
 void writeListings(RecordTable& players, ListingOrders orders) {
   KALVORO_TRACE("writeListings");
   std::optional<ListingRows> rows;
@@ -173,16 +175,21 @@ void writeListings(RecordTable& players, ListingOrders orders) {
     const Listing& listing = kListings[i];
     KALVORO_AT();
     pollKeyboard();
-    if (orders.sorting.valid()) orders.sorting.get();
-    if (!orders.next) {
-      orders.next = players.prepareOrder("ordinamento", listing.key, listing.direction);
-    }
-    const std::span<const uint32_t> records = orders.next->records();
-    players.installOrder(std::move(orders.next));
+    std::unique_ptr<TableOrder> order =
+        orders.next.valid() ? orders.next.get() : prepareListingOrder(players, listing);
+    const std::span<const uint32_t> records = order->records();
+    players.installOrder(std::move(order));
     // The rows take their room once the first listing's order is sorted and
     // has taken the place of the lookup order, which gives its memory back.
     if (!rows) rows.emplace(players);
-    if (i + 1 < kListings.size()) startOrder(players, kListings[i + 1], orders);
+    players.go(0);  // the end position, where the listing's traversal ends
+    if (i + 1 < kListings.size()) {
+      orders.next = std::async(std::launch::async, [&players, &next = kListings[i + 1]] {
+        std::unique_ptr<TableOrder> made = prepareListingOrder(players, next);
+        made->sort();
+        return made;
+      });
+    }
     KALVORO_AT();
     openMirror(listing.fileName);
     uint32_t written = 0;
@@ -199,7 +206,6 @@ void writeListings(RecordTable& players, ListingOrders orders) {
       batch.add(records[at]);
       if (++written % kPollEvery == 0) pollKeyboard();
     }
-    players.go(0);  // the end position, where a traversal ends
     batch.flush();
     KALVORO_AT();
     closeMirror();

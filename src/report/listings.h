@@ -11,11 +11,10 @@
 
 namespace kalvoro {
 
-// The order of the next listing, made from the table and being sorted on a
-// second thread. Letting it go waits for the sort.
+// The order of the next listing, being made and sorted on a second thread.
+// Letting it go waits for that thread.
 struct ListingOrders {
-  std::unique_ptr<TableOrder> next;
-  std::future<void> sorting;  // of `next`; declared after it, so it ends first
+  std::future<std::unique_ptr<TableOrder>> next;
 };
 
 // Makes the first listing's order (by name) and starts sorting it: called
