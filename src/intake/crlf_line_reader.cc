@@ -125,17 +125,7 @@ LineStatus CrlfLineReader::readMore() {
 }
 
 LineStatus CrlfLineReader::findMarked(const LineMarker& marker) {
-  if (!marked_ && bits_.marks != 0) {
-    // A marked line starts after the line ends before the mark.
-    uint64_t before = bits_.ends & ((bits_.marks & -bits_.marks) - 1);
-    if (before != 0) {
-      passed_ += bitCount(before);
-      begin_ = window_ + kWindow - size_t(std::countl_zero(before));
-      bits_.ends &= ~before;
-    }
-    marked_ = true;
-    return LineStatus::Line;
-  }
+  // A mark left in the window is taken by nextMarkedLine before it calls.
   if (!marked_ && bits_.ends != 0) {  // a window's last lines, unmarked
     passed_ += bitCount(bits_.ends);
     begin_ = window_ + kWindow - size_t(std::countl_zero(bits_.ends));

@@ -34,9 +34,21 @@ struct GameRecord {
 
 using GameAction = std::function<void(const GameRecord& game)>;
 
+// The value an N field of `width` reads after a put of `value` that is a
+// real, or false when it does not fit.
+bool realFieldValue(double value, int width, int64_t& out);
+
 // The value an N field of `width` reads after a put of `value`, or false
-// when the value does not fit.
-bool fieldValue(const Number& value, int width, int64_t& out);
+// when the value does not fit. Inline for the usual integer.
+inline bool fieldValue(const Number& value, int width, int64_t& out) {
+  if (value.isReal) return realFieldValue(value.real, width, out);
+  // The N text of an integer fits exactly when its digits and sign do.
+  int64_t limit = 1;
+  for (int i = 0; i < width; ++i) limit *= 10;
+  if (value.integer >= limit || value.integer <= -limit / 10) return false;
+  out = value.integer;
+  return true;
+}
 
 // The puts are inlined: the tag rules call them once a tag line, with the
 // field a constant that picks the branch.
@@ -75,12 +87,9 @@ class GameTable {
   }
   __attribute__((always_inline)) void put(int field, const Number& value) {
     if (!held_ || (field != kWhiteElo && field != kBlackElo)) return;
-    // The usual rating, an integer that fits, without a call.
-    if (!value.isReal && value.integer < kEloLimit && value.integer > -kEloLimit / 10) {
-      (field == kWhiteElo ? game_.whiteElo : game_.blackElo) = value.integer;
-      return;
+    if (!fieldValue(value, kEloWidth, field == kWhiteElo ? game_.whiteElo : game_.blackElo)) {
+      ratingTooWide(field);
     }
-    putRating(field, value);
   }
   // The end of the file: the game being read, if any, is complete.
   void finish();
@@ -90,11 +99,6 @@ class GameTable {
 
  private:
   static constexpr int kEloWidth = 5;
-  static constexpr int64_t kEloLimit = [] {  // 10 to the width
-    int64_t limit = 1;
-    for (int i = 0; i < kEloWidth; ++i) limit *= 10;
-    return limit;
-  }();
 
   // The blanks go in first over the whole width, a constant: that fill
   // needs no library call.
@@ -103,8 +107,9 @@ class GameTable {
     std::memset(field, ' ', kWidth);
     std::memcpy(field, text.data(), std::min(text.size(), kWidth));
   }
-  // Any rating: a real, or one that does not fit.
-  void putRating(int field, const Number& value);
+  // A rating that does not fit: the overflow marker, read as 0, and the
+  // data-width failure.
+  void ratingTooWide(int field);
 
   GameAction complete_;
   GameRecord game_{};

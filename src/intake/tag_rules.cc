@@ -130,33 +130,6 @@ bool plainValue(std::string_view line, const TagRule& rule, std::string_view& va
   return value.find('"') == std::string_view::npos;
 }
 
-// Whether line[from, to) holds neither byte a nor b; from <= to <= size.
-// Lines of 16 bytes and more are looked at 16 bytes at a time, with loads
-// kept inside the line.
-inline bool holdsNeither(std::string_view line, size_t from, size_t to, char a, char b) {
-#if defined(__SSE2__)
-  if (line.size() >= 16) {
-    const __m128i wantA = _mm_set1_epi8(a);
-    const __m128i wantB = _mm_set1_epi8(b);
-    for (size_t q = from; q < to; q += 16) {
-      size_t at = std::min(q, line.size() - 16);
-      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + at));
-      unsigned found = unsigned(_mm_movemask_epi8(
-          _mm_or_si128(_mm_cmpeq_epi8(bytes, wantA), _mm_cmpeq_epi8(bytes, wantB))));
-      size_t low = q - at;
-      size_t high = std::min(q + 16, to) - at;
-      unsigned wanted = ((1u << high) - 1) & ~((1u << low) - 1);
-      if (found & wanted) return false;
-    }
-    return true;
-  }
-#endif
-  for (size_t i = from; i < to; ++i) {
-    if (line[i] == a || line[i] == b) return false;
-  }
-  return true;
-}
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The usual rating, a few plain digits, is read here; anything else by the
@@ -337,21 +310,11 @@ namespace {
 // The rules on one line other than the usual tag line.
 template <typename Table>
 [[gnu::noinline]] void applyRulesToOtherLine(Table& games, std::string_view line) {
-  // A tag line with "[" only at its start, and either no rule's test text
-  // there or a plain value (see plainValue) that is taken as it stands.
-  if (line.size() >= 2 && line[0] == '[') {
-    unsigned first = ruleAt(line.data(), line.size());
-    if (first == 0) {
-      if (holdsNeither(line, 1, line.size(), '[', '[')) return;
-    } else if ((first & (first - 1)) == 0 && line.ends_with(kClosingText)) {
-      const TagRule& rule = kRules[std::countr_zero(first)];
-      size_t open = rule.openingText.size();
-      size_t close = line.size() - kClosingText.size();
-      if (close >= open && line[open - 1] == '"' && holdsNeither(line, open, close, '[', '"')) {
-        applyRule(games, rule, std::string_view(line.data() + open, close - open));
-        return;
-      }
-    }
+  // Another tag line with "[" only at its start and no rule's test text
+  // there (every line reaches here when all lines are read) holds none.
+  if (line.size() >= 2 && line[0] == '[' && ruleAt(line.data(), line.size()) == 0 &&
+      !std::memchr(line.data() + 1, '[', line.size() - 1)) {
+    return;
   }
 
   // Every test text begins with "[", so only the positions of "[" are
