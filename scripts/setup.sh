@@ -7,7 +7,9 @@ packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev groff
           clang libclang-rt-14-dev clang-tidy cppcheck valgrind
           # the Windows build: mingw-w64 cross compilers, and Wine to run its
           # tests (64-bit Wine alone; no i386 architecture is needed)
-          g++-mingw-w64-x86-64 wine wine64)
+          g++-mingw-w64-x86-64 wine wine64
+          # the ARM64 Linux build: the cross compiler, and qemu-user to run it
+          g++-aarch64-linux-gnu qemu-user)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,6 +1,6 @@
 #include "app/command_line.h"
 
-#include "console/cp437.h"
+#include "platform/cp437.h"
 
 namespace kalvoro {
 

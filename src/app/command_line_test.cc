@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "console/cp437.h"
+#include "platform/cp437.h"
 
 namespace kalvoro {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "console/call_chain.h"
 #include "console/console.h"
-#include "console/cp437.h"
+#include "platform/cp437.h"
 #include "intake/game_table.h"
 #include "intake/intake.h"
 #include "intake/tag_rules.h"

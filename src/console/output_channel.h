@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "console/mirror_file.h"
-#include "console/screen.h"
+#include "platform/screen.h"
 #include "platform/terminal.h"
 
 namespace kalvoro {

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/screen.h"
-#include "console/screen_grid.h"
+#include "platform/screen.h"
+#include "platform/screen_grid.h"
 #include "platform/terminal.h"
 
 namespace kalvoro {

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "console/cp437.h"
+#include "platform/cp437.h"
 #include "console/fake_terminal.h"
 #include "support/screen_image.h"
 

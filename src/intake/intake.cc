@@ -5,9 +5,9 @@
 
 #include "console/call_chain.h"
 #include "console/console.h"
-#include "console/cp437.h"
 #include "console/run_failure.h"
 #include "intake/crlf_line_reader.h"
+#include "platform/cp437.h"
 #include "platform/file_system.h"
 #include "platform/os_error.h"
 

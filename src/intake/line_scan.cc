@@ -5,6 +5,9 @@
 #if defined(__x86_64__) || defined(__i386__)
 #define KALVORO_X86 1
 #include <immintrin.h>
+#elif defined(__aarch64__)
+#define KALVORO_NEON 1
+#include <arm_neon.h>
 #endif
 
 namespace kalvoro {
@@ -99,7 +102,33 @@ KALVORO_AVX512 inline size_t avx512Count(uint64_t x) { return size_t(std::popcou
 KALVORO_LINE_SCANNER(avx512, KALVORO_AVX512, avx512Eq, avx512Count)
 #endif
 
+#if defined(KALVORO_NEON)
+// NEON has no byte mask instruction: each compare's 0xff lanes are cut to
+// one bit a lane (bit i of every group of eight), and three rounds of
+// pairwise adds fold the 64 lanes into the 64-bit mask, byte i of the mask
+// from bytes 8i to 8i+7 of the window.
+inline uint64_t neonEq(const char* p, char c) {
+  static constexpr uint8_t kLaneBits[16] = {1, 2, 4, 8, 16, 32, 64, 128,
+                                            1, 2, 4, 8, 16, 32, 64, 128};
+  const uint8x16_t laneBits = vld1q_u8(kLaneBits);
+  const uint8x16_t wanted = vdupq_n_u8(uint8_t(c));
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(p);
+  auto bits = [&](size_t i) {
+    return vandq_u8(vceqq_u8(vld1q_u8(bytes + 16 * i), wanted), laneBits);
+  };
+  uint8x16_t folded = vpaddq_u8(vpaddq_u8(bits(0), bits(1)), vpaddq_u8(bits(2), bits(3)));
+  folded = vpaddq_u8(folded, folded);
+  return vgetq_lane_u64(vreinterpretq_u64_u8(folded), 0);
+}
+inline size_t neonCount(uint64_t x) { return size_t(std::popcount(x)); }
+KALVORO_LINE_SCANNER(neon, KALVORO_NO_TARGET, neonEq, neonCount)
+#endif
+
 constexpr LineScanner kPortable{"portable", portableWindow, portableSkip};
+#if defined(KALVORO_NEON)
+// Every ARM64 processor has NEON: no check at run time.
+constexpr LineScanner kNeon{"neon", neonWindow, neonSkip};
+#endif
 #if defined(KALVORO_X86)
 constexpr LineScanner kSse2{"sse2", sse2Window, sse2Skip};
 constexpr LineScanner kAvx2{"avx2", avx2Window, avx2Skip};
@@ -118,6 +147,8 @@ std::vector<const LineScanner*> availableLineScanners() {
     scanners.push_back(&kAvx2);
     if (__builtin_cpu_supports("avx512bw")) scanners.push_back(&kAvx512);
   }
+#elif defined(KALVORO_NEON)
+  scanners.push_back(&kNeon);
 #endif
   return scanners;
 }

@@ -158,6 +158,7 @@ TEST(FaultTest, LineWithoutEndBeyondTheMemoryLimit) {
   if (underWine())
     GTEST_SKIP()
         << "an address-space limit is a POSIX resource limit; Wine itself reserves more at start";
+  if (underEmulator()) GTEST_SKIP() << "the emulator reserves more address space than the limit";
 #ifdef KALVORO_ADDRESS_SANITIZER
   GTEST_SKIP() << "the address sanitizer needs more address space than the limit allows";
 #endif

@@ -3,7 +3,7 @@
 // those bytes as code page 437 glyphs.
 #include <gtest/gtest.h>
 
-#include "console/cp437.h"
+#include "platform/cp437.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 

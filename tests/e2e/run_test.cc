@@ -111,6 +111,27 @@ TEST(RunTest, WorkedExampleGivesTheFourListingsExactly) {
   EXPECT_EQ(anna, "\r\n Anna                       2000  1567  -433     3 ");
 }
 
+TEST(RunTest, NamesWithBytesAbove127SortAsUnsignedBytesOnEveryMachine) {
+  // Bytes above 127 sort after every ASCII byte and only ASCII letters fold:
+  // whatever the signedness of char where the program was built.
+  TempDir dir;
+  dir.write("games.pgn", game("\x82tienne", "Zoe", "1-0", "2000", "1800") +
+                             game("\xe1lvaro", "\x82TIENNE", "0-1", "1700", "2010") +
+                             game("zo\x82", "\xe1LVARO", "1/2-1/2", "1600", "1710") +
+                             game("\x9a"
+                                  "ber",
+                                  "\xff", "1-0", "1500", "1400"));
+  RunResult r = runKalvoro(dir.path(), {"games.pgn"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.read("kalv-alphab.txt"),
+            row("Zoe", 1800, 1600, -200, 1) + row("zo\x82", 1600, 1710, 110, 1) +
+                row("\x82tienne", 2000, 2150, 150, 2) +
+                row("\x9a"
+                    "ber",
+                    1500, 1800, 300, 1) +
+                row("\xe1lvaro", 1700, 1605, -95, 2) + row("\xff", 1400, 1100, -300, 1) + "\x1a");
+}
+
 TEST(RunTest, FilesWithoutPlayersGiveEndMarksOnly) {
   struct Case {
     const char* name;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
-#include "console/screen_grid.h"
+#include "platform/cp437.h"
+#include "platform/screen_grid.h"
 #include "support/pty_run.h"
 #include "support/run_binary.h"
 #include "support/screen_image.h"

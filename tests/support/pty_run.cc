@@ -12,6 +12,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "support/run_binary.h"
+
 extern char** environ;
 
 namespace kalvoro::testing {
@@ -92,8 +94,7 @@ PtyResult runUnderPty(const std::string& dir, const std::vector<std::string>& ar
     if (outFile < 0) throw std::runtime_error("cannot create " + options.stdoutFile);
   }
 
-  std::vector<std::string> argvStore{KALVORO_BINARY};
-  argvStore.insert(argvStore.end(), args.begin(), args.end());
+  std::vector<std::string> argvStore = kalvoroCommand(args);
   std::vector<std::string> envStore = childEnvironment(options);
   std::vector<char*> argv = pointers(argvStore);
   std::vector<char*> envp = pointers(envStore);

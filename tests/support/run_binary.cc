@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 
 namespace kalvoro::testing {
@@ -26,9 +27,19 @@ std::string launcher() {
   return exe.substr(0, exe.find_last_of('/') + 1) + "launch.exe";
 }
 
+std::vector<std::string> emulatorWords() {
+  std::vector<std::string> words;
+  const char* emulator = std::getenv("KALVORO_E2E_EMULATOR");
+  std::istringstream in(emulator ? emulator : "");
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
 }  // namespace
 
 bool underWine() { return windowsProgram() != nullptr; }
+
+bool underEmulator() { return !emulatorWords().empty(); }
 
 std::string windowsPath(const std::string& unixPath) {
   std::string out = "Z:" + unixPath;
@@ -59,7 +70,9 @@ std::string windowsExecutable() { return windowsPath(windowsProgram()); }
 
 std::vector<std::string> kalvoroCommand(const std::vector<std::string>& args) {
   if (!underWine()) {
-    std::vector<std::string> command = {KALVORO_BINARY};
+    std::vector<std::string> command = emulatorWords();
+    const char* binary = std::getenv("KALVORO_E2E_BINARY");
+    command.push_back(binary && *binary ? binary : KALVORO_BINARY);
     command.insert(command.end(), args.begin(), args.end());
     return command;
   }

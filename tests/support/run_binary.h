@@ -13,6 +13,13 @@
 // another wine. Cases that cannot apply to the Windows program (a
 // pseudo-terminal, POSIX signals, resource limits) skip themselves when
 // underWine() is true.
+//
+// A Linux program of another architecture is tested the same way: the
+// environment variable KALVORO_E2E_BINARY names it and KALVORO_E2E_EMULATOR
+// the command that runs it here, as words split at blanks (for an ARM64
+// build, "qemu-aarch64 -L /usr/aarch64-linux-gnu"). Cases that cannot apply
+// under an emulator (an address space limit, which the emulator's own
+// reservations exceed) skip themselves when underEmulator() is true.
 #pragma once
 
 #include <string>
@@ -44,6 +51,8 @@ RunResult runCommand(const std::string& dir, const std::vector<std::string>& arg
 
 // True when the program under test is a kalvoro.exe run under Wine.
 bool underWine();
+// True when the program under test runs under KALVORO_E2E_EMULATOR.
+bool underEmulator();
 // The command that starts the program under test with `args`.
 std::vector<std::string> kalvoroCommand(const std::vector<std::string>& args);
 

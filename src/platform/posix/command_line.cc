@@ -3,7 +3,7 @@
 // same value, so no byte of a name is lost.
 #include "platform/command_line.h"
 
-#include "console/cp437.h"
+#include "platform/cp437.h"
 
 namespace kalvoro {
 

@@ -1,6 +1,6 @@
 #include "platform/windows/wide_text.h"
 
-#include "console/cp437.h"
+#include "platform/cp437.h"
 
 namespace kalvoro {
 

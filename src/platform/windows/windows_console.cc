@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/cp437.h"
+#include "platform/cp437.h"
 #include "platform/windows/windows_keys.h"
 #include "platform/windows/windows_screen.h"
 #include "platform/windows/windows_terminal.h"

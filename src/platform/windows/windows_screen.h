@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/screen.h"
+#include "platform/screen.h"
 #include "platform/windows/windows_console_sync.h"
 
 namespace kalvoro {

@@ -1,7 +1,7 @@
 // The console's cells and cursor in memory. Rows are kept in a ring: grid row
 // r lives in storage row (top_ + r) % rows_, so scrolling up by one row only
 // moves top_ and blanks the new bottom row.
-#include "console/screen_grid.h"
+#include "platform/screen_grid.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "console/screen_grid.h"
+#include "platform/screen_grid.h"
 
 namespace kalvoro {
 

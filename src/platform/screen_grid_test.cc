@@ -1,4 +1,4 @@
-#include "console/screen_grid.h"
+#include "platform/screen_grid.h"
 
 #include <gtest/gtest.h>
 

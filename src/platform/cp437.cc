@@ -1,7 +1,7 @@
 // Code page 437: the byte-to-character table, the UTF-8 glyphs a terminal
 // shows for each byte, and the conversions between code page 437 text and
 // UTF-8 used for the command line.
-#include "console/cp437.h"
+#include "platform/cp437.h"
 
 #include <array>
 
