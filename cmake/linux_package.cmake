@@ -1,10 +1,11 @@
-# The Linux release tarball: kalvoro-<version>-linux-<arch>.tar.gz with one
-# folder holding the program (statically linked in a release build:
-# KALVORO_STATIC), its manual page and a short read-me. It is a component of
-# its own, left out of a plain install, and packed by CPack's TGZ generator
-# (cmake/cpack_generators.cmake switches to it):
-#   cpack --config build/CPackConfig.cmake -G TGZ
-# Included just before include(CPack); in a Windows build it does nothing.
+# The Linux release tarball's content: the program (statically linked in a
+# release build: KALVORO_STATIC), its manual page and a short read-me, side by
+# side. It is a component of its own, left out of a plain install;
+# scripts/release.sh installs it into the tarball's folder
+#   cmake --install build --component linux_tarball --prefix kalvoro-<version>-linux-<arch>
+# and packs that with fixed owners, modes and times. Also the Debian package's
+# architecture and dependencies. Included just before include(CPack); in a
+# Windows build it does nothing.
 if(WIN32)
   return()
 endif()
@@ -14,9 +15,6 @@ configure_file(${CMAKE_SOURCE_DIR}/docs/README-linux.txt ${CMAKE_BINARY_DIR}/REA
 install(TARGETS kalvoro RUNTIME DESTINATION . COMPONENT linux_tarball EXCLUDE_FROM_ALL)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/kalvoro.1 ${CMAKE_BINARY_DIR}/README.txt
         DESTINATION . COMPONENT linux_tarball EXCLUDE_FROM_ALL)
-# CPack hands only CPACK_* variables on to the generator settings.
-set(CPACK_KALVORO_TARBALL_NAME kalvoro-${PROJECT_VERSION}-linux-${KALVORO_ARCH})
-set(CPACK_KALVORO_BUILD_DIR ${CMAKE_BINARY_DIR})
 
 # The Debian architecture of a cross build is the target's, not the
 # machine's that dpkg would name.
@@ -35,5 +33,3 @@ elseif(KALVORO_DPKG_SHLIBDEPS AND NOT CMAKE_CROSSCOMPILING)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
 endif()
-
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/cpack_generators.cmake)

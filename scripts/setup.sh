@@ -9,7 +9,9 @@ packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev groff
           # tests (64-bit Wine alone; no i386 architecture is needed)
           g++-mingw-w64-x86-64 wine wine64
           # the ARM64 Linux build: the cross compiler, and qemu-user to run it
-          g++-aarch64-linux-gnu qemu-user)
+          g++-aarch64-linux-gnu qemu-user
+          # the release: the Windows zip, and the file checks
+          zip unzip file)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
