@@ -11,8 +11,46 @@
 #include "platform/command_line.h"
 #include "platform/terminal.h"
 
+#if defined(KALVORO_FAULT_DRIVER)
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/fault_injection.h"
+
+namespace {
+
+// The fault tests' build of the program (kalvoro_fault_driver), never the
+// shipped one: KALVORO_FAULT ("<kind> <count> <error>", kinds as
+// kSystemCallNames names them) makes that call fail, and at the end the
+// file KALVORO_FAULT_REPORT says whether it came: "fired" or "not fired".
+struct FaultDriver {
+  FaultDriver() {
+    const char* spec = std::getenv("KALVORO_FAULT");
+    std::istringstream in(spec ? spec : "");
+    std::string kind;
+    kalvoro::FaultPlan plan;
+    if (!(in >> kind >> plan.failAt >> plan.error)) return;
+    for (size_t i = 0; i < std::size(kalvoro::kSystemCallNames); ++i) {
+      if (kalvoro::kSystemCallNames[i] == kind) plan.kind = kalvoro::SystemCall(i);
+    }
+    kalvoro::setFaultPlan(plan);
+  }
+  ~FaultDriver() {
+    if (const char* report = std::getenv("KALVORO_FAULT_REPORT")) {
+      std::ofstream(report) << (kalvoro::faultFired() ? "fired" : "not fired");
+    }
+  }
+};
+
+}  // namespace
+#endif
+
 int main(int argc, char** argv) {
   using namespace kalvoro;
+#if defined(KALVORO_FAULT_DRIVER)
+  FaultDriver faultDriver;
+#endif
   keepFreedHeapMemory();
   int status = 0;
   try {

@@ -125,11 +125,18 @@ void OutputChannel::emitConsole(std::string_view bytes) {
 
 void OutputChannel::mirrorFailed(int err) {
   // A listing that cannot be written in full must not look complete: the
-  // user decides between Quit and going on without the file.
+  // user decides between Quit and going on without the file, and either way
+  // the incomplete file goes once the prompt is answered. Quit (or a cancel
+  // at the prompt) leaves by RunExit, so the removal is a guard's: closing
+  // the file with its end mark on the way out would leave what looks like a
+  // listing, short or empty.
+  struct DiscardAfterPrompt {
+    MirrorFile& mirror;
+    ~DiscardAfterPrompt() { mirror.discard(); }
+  } discard{mirror_};
   RunFailure failure = writeFailure(mirror_.name(), osErrorCode(err, FileOp::Other));
   flush();
   raiseFailure(failure);
-  mirror_.discard();
 }
 
 void OutputChannel::openMirror(const std::string& name) {

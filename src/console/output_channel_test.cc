@@ -153,6 +153,26 @@ TEST(MirrorTest, FullDeviceWriteFailureIsReportedOnceAndTheFileRemoved) {
   EXPECT_FALSE(dir.exists("kalv-kalv.txt"));
 }
 
+TEST(MirrorTest, FullDeviceWriteFailureQuitRemovesTheIncompleteFile) {
+  // Quit leaves by RunExit; the file must not stay behind, closed with its
+  // end mark after no row or only some of them.
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TempDir dir;
+  InDirectory in(dir.path());
+  std::filesystem::create_symlink("/dev/full", dir.file("kalv-kalv.txt"));
+  FakeConsole fake;
+  fake.keys() = "q";
+  openMirror("kalv-kalv.txt");
+  EXPECT_THROW(
+      {
+        for (int i = 0; i < 20000; ++i) writeLine({"row"});
+        closeMirror();
+      },
+      RunExit);
+  EXPECT_FALSE(dir.exists("kalv-kalv.txt"));
+  EXPECT_NE(fake.errors().find("Write error: kalv-kalv.txt (DOS Error 112)"), std::string::npos);
+}
+
 // Rows written as pieces at once must show exactly what piece by piece
 // shows, even when the mirror's write fails inside a row: the prompt comes
 // after the same piece.

@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "platform/cp437.h"
 #include "console/fake_terminal.h"
+#include "platform/cp437.h"
 #include "support/screen_image.h"
 
 namespace kalvoro {

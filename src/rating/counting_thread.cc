@@ -2,10 +2,13 @@
 
 #include <utility>
 
+#include "platform/threads.h"
+
 namespace kalvoro {
 
 CountingThread::CountingThread(GameAccumulator& accumulator) : accumulator_(accumulator) {
-  thread_ = std::thread([this] { run(); });
+  // Without a second thread the games are counted as they are handed over.
+  inline_ = !startThread(thread_, [this] { run(); });
 }
 
 CountingThread::~CountingThread() {
@@ -22,6 +25,11 @@ void CountingThread::handOver() {
 #if defined(__SSE2__)
   _mm_sfence();  // the streamed stores are done before the batch is handed over
 #endif
+  if (inline_) {
+    for (size_t i = 0; i < batch_.count; ++i) accumulator_.countGame(batch_.games[i]);
+    batch_.count = 0;
+    return;
+  }
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return full_.size() < kMaxBatches || failure_; });
   if (failure_) std::rethrow_exception(failure_);
@@ -39,6 +47,7 @@ void CountingThread::handOver() {
 
 void CountingThread::finish() {
   if (batch_.count > 0) handOver();
+  if (inline_) return;
   {
     std::lock_guard lock(mutex_);
     done_ = true;

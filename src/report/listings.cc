@@ -159,7 +159,7 @@ ListingOrders startListings(RecordTable& players) {
   // it reads only its own keys, so it goes on on a second thread while the
   // ratings are computed.
   std::unique_ptr<TableOrder> order = prepareListingOrder(players, kListings[0]);
-  return {std::async(std::launch::async, [order = std::move(order)]() mutable {
+  return {Task<std::unique_ptr<TableOrder>>([order = std::move(order)]() mutable {
     order->sort();
     return std::move(order);
   })};
@@ -184,7 +184,7 @@ void writeListings(RecordTable& players, ListingOrders orders) {
     if (!rows) rows.emplace(players);
     players.go(0);  // the end position, where the listing's traversal ends
     if (i + 1 < kListings.size()) {
-      orders.next = std::async(std::launch::async, [&players, &next = kListings[i + 1]] {
+      orders.next = Task<std::unique_ptr<TableOrder>>([&players, &next = kListings[i + 1]] {
         std::unique_ptr<TableOrder> made = prepareListingOrder(players, next);
         made->sort();
         return made;

@@ -3,9 +3,9 @@
 // the order in which players first appeared. One 53-byte line per player.
 #pragma once
 
-#include <future>
 #include <memory>
 
+#include "platform/threads.h"
 #include "store/record_table.h"
 #include "store/table_order.h"
 
@@ -14,7 +14,7 @@ namespace kalvoro {
 // The order of the next listing, being made and sorted on a second thread.
 // Letting it go waits for that thread.
 struct ListingOrders {
-  std::future<std::unique_ptr<TableOrder>> next;
+  Task<std::unique_ptr<TableOrder>> next;
 };
 
 // Makes the first listing's order (by name) and starts sorting it: called

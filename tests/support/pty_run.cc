@@ -94,7 +94,7 @@ PtyResult runUnderPty(const std::string& dir, const std::vector<std::string>& ar
     if (outFile < 0) throw std::runtime_error("cannot create " + options.stdoutFile);
   }
 
-  std::vector<std::string> argvStore = kalvoroCommand(args);
+  std::vector<std::string> argvStore = linuxProgramCommand(args);
   std::vector<std::string> envStore = childEnvironment(options);
   std::vector<char*> argv = pointers(argvStore);
   std::vector<char*> envp = pointers(envStore);

@@ -68,14 +68,16 @@ std::vector<std::string> launcherCommand(const std::vector<std::string>& args) {
 
 std::string windowsExecutable() { return windowsPath(windowsProgram()); }
 
+std::vector<std::string> linuxProgramCommand(const std::vector<std::string>& args) {
+  std::vector<std::string> command = emulatorWords();
+  const char* binary = std::getenv("KALVORO_E2E_BINARY");
+  command.push_back(binary && *binary ? binary : KALVORO_BINARY);
+  command.insert(command.end(), args.begin(), args.end());
+  return command;
+}
+
 std::vector<std::string> kalvoroCommand(const std::vector<std::string>& args) {
-  if (!underWine()) {
-    std::vector<std::string> command = emulatorWords();
-    const char* binary = std::getenv("KALVORO_E2E_BINARY");
-    command.push_back(binary && *binary ? binary : KALVORO_BINARY);
-    command.insert(command.end(), args.begin(), args.end());
-    return command;
-  }
+  if (!underWine()) return linuxProgramCommand(args);
   // Each argument in double quotes: the program's own splitting gives it back
   // as it is (an argument holding a double quote cannot be given this way).
   std::string line = "kalvoro.exe";

@@ -55,6 +55,10 @@ bool underWine();
 bool underEmulator();
 // The command that starts the program under test with `args`.
 std::vector<std::string> kalvoroCommand(const std::vector<std::string>& args);
+// The command that starts the Linux program with `args`: the native build's,
+// or KALVORO_E2E_BINARY through KALVORO_E2E_EMULATOR. Under Wine too, for
+// the cases that run the Linux program alongside.
+std::vector<std::string> linuxProgramCommand(const std::vector<std::string>& args);
 
 // Under Wine only: the command that starts kalvoro.exe with exactly this
 // command line (UTF-8, the program's name included).

@@ -12,9 +12,12 @@
 #include <cstdint>
 #include <new>
 
+#include "platform/fault_injection.h"
+
 namespace kalvoro {
 
 char* allocateBlock(size_t bytes) {
+  if (injectedFault(SystemCall::Reserve) != 0) throw std::bad_alloc();
   size_t mapped = bytes + kBlockAlign;
   void* area = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (area == MAP_FAILED) throw std::bad_alloc();

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/fault_injection.h"
 #include "platform/posix/wildcard_match.h"
 
 namespace kalvoro {
@@ -72,6 +73,7 @@ class FdByteSource : public ByteSource {
   explicit FdByteSource(int fd) : fd_(fd) {}
   ~FdByteSource() override { ::close(fd_); }
   long read(char* buf, size_t n) override {
+    if (int err = injectedFault(SystemCall::Read)) return -long(err);
     for (;;) {
       ssize_t got = ::read(fd_, buf, n);
       if (got >= 0) return long(got);
@@ -112,6 +114,7 @@ bool fileTestPasses(const std::string& name) {
 }
 
 OpenResult openForReading(const std::string& name) {
+  if (int err = injectedFault(SystemCall::Open)) return {nullptr, err};
   int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return {nullptr, errno};
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);

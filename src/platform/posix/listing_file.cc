@@ -10,6 +10,8 @@
 
 #include <cerrno>
 
+#include "platform/fault_injection.h"
+
 namespace kalvoro {
 
 ListingFile::~ListingFile() { close(); }
@@ -18,18 +20,23 @@ int ListingFile::create(const std::string& name) {
   close();
   // Open without truncating, lock, then truncate: a run that finds the file
   // locked by another run must leave that run's listing alone.
+  if (int err = injectedFault(SystemCall::Create)) return err;
   int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return errno;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    int err = errno;
+  int err = injectedFault(SystemCall::Lock);
+  if (err != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (err == 0) err = errno;
     ::close(fd);
     return err;
   }
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
-    int err = errno;
-    ::close(fd);
-    return err;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    err = injectedFault(SystemCall::Truncate);
+    if (err != 0 || ::ftruncate(fd, 0) != 0) {
+      if (err == 0) err = errno;
+      ::close(fd);
+      return err;
+    }
   }
   handle_ = fd;
   return 0;
@@ -38,6 +45,7 @@ int ListingFile::create(const std::string& name) {
 int ListingFile::write(std::string_view bytes) {
   const int fd = int(handle_);
   while (!bytes.empty()) {
+    if (int err = injectedFault(SystemCall::Write)) return err;
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return n < 0 ? errno : EIO;
@@ -48,11 +56,16 @@ int ListingFile::write(std::string_view bytes) {
 
 int ListingFile::close() {
   if (handle_ == kClosed) return 0;
-  int err = ::close(int(handle_)) == 0 ? 0 : errno;
+  // An injected failure closes all the same, as a failed close does.
+  int injected = injectedFault(SystemCall::Close);
+  int err = ::close(int(handle_)) == 0 ? injected : errno;
   handle_ = kClosed;
   return err;
 }
 
-void removeFile(const std::string& name) { ::unlink(name.c_str()); }
+void removeFile(const std::string& name) {
+  if (injectedFault(SystemCall::Remove) != 0) return;
+  ::unlink(name.c_str());
+}
 
 }  // namespace kalvoro

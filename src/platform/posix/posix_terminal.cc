@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/fault_injection.h"
 #include "platform/terminal.h"
 
 namespace kalvoro {
@@ -180,8 +181,14 @@ class PosixTerminal : public Terminal {
   int rows() const override { return rows_; }
   int cols() const override { return cols_; }
   bool utf8() const override { return utf8_; }
-  void writeDevice(std::string_view bytes) override { writeAll(tty_ >= 0 ? tty_ : 1, bytes); }
-  void writeErrorStream(std::string_view bytes) override { writeAll(2, bytes); }
+  // Console and error-stream failures are not reported: there is nowhere to
+  // report them.
+  void writeDevice(std::string_view bytes) override {
+    if (injectedFault(SystemCall::Terminal) == 0) writeAll(tty_ >= 0 ? tty_ : 1, bytes);
+  }
+  void writeErrorStream(std::string_view bytes) override {
+    if (injectedFault(SystemCall::Terminal) == 0) writeAll(2, bytes);
+  }
   bool errorIsConsole() const override { return errorIsConsole_; }
   ReadStatus readKeyboard(std::string& out, int timeoutMs) override;
   int takeSignal() override;
@@ -220,7 +227,8 @@ PosixTerminal::PosixTerminal(int tty) : tty_(tty), keyboard_(tty >= 0 ? tty : 0)
 
   if (tty_ >= 0) {
     winsize size{};
-    bool known = ::ioctl(tty_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0;
+    bool known = injectedFault(SystemCall::Terminal) == 0 &&
+                 ::ioctl(tty_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0;
     rows_ = known ? size.ws_row : kDefaultRows;
     cols_ = known ? size.ws_col : kDefaultCols;
     utf8_ = localeIsUtf8();
@@ -289,6 +297,7 @@ void PosixTerminal::drainWakePipe() {
 ReadStatus PosixTerminal::readKeyboard(std::string& out, int timeoutMs) {
   if (signalPending()) return ReadStatus::Nothing;
   pollfd fds[2] = {{keyboard_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+  if (injectedFault(SystemCall::Keyboard) != 0) return ReadStatus::End;  // as a failed poll
   int ready = ::poll(fds, wakeRead_ >= 0 ? 2 : 1, timeoutMs);
   if (ready < 0) return errno == EINTR || errno == EAGAIN ? ReadStatus::Nothing : ReadStatus::End;
   if (ready == 0) return ReadStatus::Nothing;
@@ -296,7 +305,9 @@ ReadStatus PosixTerminal::readKeyboard(std::string& out, int timeoutMs) {
   short events = fds[0].revents;
   if (events & POLLIN) {
     char buf[4096];
-    ssize_t n = ::read(keyboard_, buf, sizeof buf);
+    int injected = injectedFault(SystemCall::Keyboard);
+    ssize_t n = injected ? -1 : ::read(keyboard_, buf, sizeof buf);
+    if (injected) errno = injected;
     if (n > 0) {
       out.append(buf, size_t(n));
       return ReadStatus::Data;
@@ -323,7 +334,8 @@ void PosixTerminal::setMouseReporting(bool on) {
 }  // namespace
 
 std::unique_ptr<Terminal> openConsoleTerminal() {
-  int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  int tty =
+      injectedFault(SystemCall::Terminal) ? -1 : ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty >= 0 && ::tcgetattr(tty, &gHandler.saved) != 0) {
     ::close(tty);
     tty = -1;

@@ -1,0 +1,81 @@
+// Threads: work that may overlap with the main thread's. The system may
+// refuse a new thread (a limit on a process's or a container's threads);
+// then the work is done on the caller's thread instead, which gives the same
+// result, only later. startThread is the one place a thread is started, so a
+// test can make it fail (platform/fault_injection.h).
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <utility>
+
+namespace kalvoro {
+
+// Starts `work` on a new thread held by `thread`. False when the system
+// cannot start one: `thread` stays empty and `work` has not run.
+bool startThread(std::thread& thread, std::function<void()> work);
+
+// A result made on a second thread: the work starts at once where a thread
+// can be started, else it runs on the caller's thread when get() asks for
+// the result. get() gives the result or throws what the work threw; a task
+// that goes away unasked waits for its thread.
+template <class T>
+class Task {
+ public:
+  Task() = default;
+  // `work` may be move-only (it may own what it works on).
+  template <class Work>
+  explicit Task(Work work) : state_(std::make_unique<State>()) {
+    state_->work = std::make_unique<WorkOf<Work>>(std::move(work));
+    State* state = state_.get();
+    startThread(state->thread, [state] { state->run(); });
+  }
+
+  bool valid() const { return state_ != nullptr; }
+
+  T get() {
+    std::unique_ptr<State> state = std::move(state_);
+    if (state->thread.joinable()) {
+      state->thread.join();
+    } else {
+      state->run();
+    }
+    if (state->failure) std::rethrow_exception(state->failure);
+    return std::move(*state->result);
+  }
+
+ private:
+  struct WorkBase {
+    virtual ~WorkBase() = default;
+    virtual T operator()() = 0;
+  };
+  template <class Work>
+  struct WorkOf : WorkBase {
+    explicit WorkOf(Work w) : work(std::move(w)) {}
+    T operator()() override { return work(); }
+    Work work;
+  };
+  struct State {
+    std::unique_ptr<WorkBase> work;
+    std::optional<T> result;
+    std::exception_ptr failure;
+    std::thread thread;
+
+    ~State() {
+      if (thread.joinable()) thread.join();
+    }
+    void run() {
+      try {
+        result.emplace((*work)());
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }
+  };
+  std::unique_ptr<State> state_;  // on the heap: the thread keeps its address
+};
+
+}  // namespace kalvoro
