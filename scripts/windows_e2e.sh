@@ -2,7 +2,8 @@
 # The Windows program end to end under Wine, driven from the Linux test build:
 #   1. the end-to-end suite (e2e_tests) against kalvoro.exe, no console: the
 #      cases that need a pseudo-terminal, POSIX signals or resource limits
-#      skip themselves;
+#      skip themselves; every failure point through the Windows program's
+#      fault driver (kalvoro_fault_driver.exe);
 #   2. the Windows-only cases (windows_e2e_tests): exact command lines through
 #      launch.exe, file attributes, wildcards, device and path names, files
 #      held by another process, a listing on a full disk (a small tmpfs
@@ -39,7 +40,7 @@ if [ ! -f "$cross/CMakeCache.txt" ]; then
   cmake -S . -B "$cross" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DKALVORO_WERROR="${KALVORO_WERROR:-OFF}" >/dev/null
 fi
-cmake --build "$cross" -j "$jobs" --target kalvoro launch kalvoro_windows_docs
+cmake --build "$cross" -j "$jobs" --target kalvoro kalvoro_fault_driver launch kalvoro_windows_docs
 if [ ! -f "$linux/CMakeCache.txt" ]; then
   cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKALVORO_WERROR="${KALVORO_WERROR:-OFF}" >/dev/null
@@ -104,12 +105,13 @@ run() { # name, then the command: runs it, remembers a failure, goes on
   "$@" || { echo "windows_e2e: FAILED: $name" >&2; status=1; }
 }
 
-export KALVORO_E2E_EXE="$exe" KALVORO_E2E_LAUNCHER="$launcher"
+faultExe="$cross/kalvoro_fault_driver.exe"
+export KALVORO_E2E_EXE="$exe" KALVORO_E2E_LAUNCHER="$launcher" KALVORO_E2E_FAULT_EXE="$faultExe"
 # shellcheck disable=SC2086
 run "end-to-end suite against $exe" setsid -w "$linux/e2e_tests" ${E2E_GTEST_ARGS:-} </dev/null
 # shellcheck disable=SC2086
 run "Windows-only cases" setsid -w "$linux/windows_e2e_tests" ${E2E_GTEST_ARGS:-} </dev/null
-unset KALVORO_E2E_EXE KALVORO_E2E_LAUNCHER
+unset KALVORO_E2E_EXE KALVORO_E2E_LAUNCHER KALVORO_E2E_FAULT_EXE
 
 checkZip() {
   local version zip work

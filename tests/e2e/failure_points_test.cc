@@ -8,7 +8,9 @@
 // hang; the defined failure where there is one (open, read, create and write
 // errors with their codes); the terminal's modes restored; every listing
 // file either the earlier run's, complete with its end mark, or gone; no
-// other file touched.
+// other file touched. Under Wine the same for the Windows program's fault
+// driver (KALVORO_E2E_FAULT_EXE), without a terminal, with the Windows
+// errors that show the same codes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,23 +40,27 @@ const std::string kNotes = "a file the run has no business with";
 struct Kind {
   const char* name;
   int error;
+  int windowsError;     // a Windows system error code
   const char* message;  // the failure's text up to the file's name; null: no prompt
   const char* code;
   bool retry;  // the prompt offers Retry
 };
+// Windows: 5 access denied, 31 general failure, 112 disk full, 8 no memory.
+// A listing file is made, locked and truncated by one call there: "lock"
+// and "truncate" never come.
 const Kind kKinds[] = {
-    {"open", EACCES, "Open error: g.pgn", "(DOS Error 5)", true},
-    {"read", EIO, "Read error: g.pgn", "(DOS Error 31)", true},
-    {"create", EACCES, "Create error: kalv-", "(DOS Error 5)", true},
-    {"lock", EWOULDBLOCK, "Create error: kalv-", "(DOS Error 32)", true},
-    {"truncate", EIO, "Create error: kalv-", "(DOS Error 31)", true},
-    {"write", ENOSPC, "Write error: kalv-", "(DOS Error 112)", false},
-    {"close", EIO, "Write error: kalv-", "(DOS Error 31)", false},
-    {"remove", EIO, nullptr, nullptr, false},
-    {"reserve", ENOMEM, nullptr, nullptr, false},
-    {"thread", EAGAIN, nullptr, nullptr, false},
-    {"terminal", EIO, nullptr, nullptr, false},
-    {"keyboard", EIO, nullptr, nullptr, false},
+    {"open", EACCES, 5, "Open error: g.pgn", "(DOS Error 5)", true},
+    {"read", EIO, 31, "Read error: g.pgn", "(DOS Error 31)", true},
+    {"create", EACCES, 5, "Create error: kalv-", "(DOS Error 5)", true},
+    {"lock", EWOULDBLOCK, 32, "Create error: kalv-", "(DOS Error 32)", true},
+    {"truncate", EIO, 31, "Create error: kalv-", "(DOS Error 31)", true},
+    {"write", ENOSPC, 112, "Write error: kalv-", "(DOS Error 112)", false},
+    {"close", EIO, 31, "Write error: kalv-", "(DOS Error 31)", false},
+    {"remove", EIO, 31, nullptr, nullptr, false},
+    {"reserve", ENOMEM, 8, nullptr, nullptr, false},
+    {"thread", EAGAIN, 8, nullptr, nullptr, false},
+    {"terminal", EIO, 31, nullptr, nullptr, false},
+    {"keyboard", EIO, 31, nullptr, nullptr, false},
 };
 
 struct Outcome {
@@ -66,18 +73,27 @@ struct Outcome {
   std::vector<std::string> listings;  // "" for a file that is not there
 };
 
-// Sets an environment variable for the runs of one test.
+// Sets an environment variable for the runs of one test, and puts back what
+// it was.
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
     ::setenv(name, value.c_str(), 1);
   }
-  ~ScopedEnv() { ::unsetenv(name_); }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
   const char* name_;
+  std::optional<std::string> old_;
 };
 
 struct Scenario {
@@ -93,7 +109,7 @@ Outcome runOnce(const Scenario& scenario, bool terminal, const std::string& plan
   dir.write("kalv-elo.txt", kEarlierListing);
   const std::string report = side.file("report");
   ScopedEnv fault("KALVORO_FAULT", plan);
-  ScopedEnv reportTo("KALVORO_FAULT_REPORT", report);
+  ScopedEnv reportTo("KALVORO_FAULT_REPORT", underWine() ? windowsPath(report) : report);
   Outcome o;
   if (terminal) {
     PtyOptions options;
@@ -215,8 +231,11 @@ void checkOutcome(const Kind& kind, const std::string& answer, const Outcome& o,
 }
 
 TEST(FailurePoints, EveryCallOfEveryKindFailsOnce) {
-  if (underWine() || underEmulator()) GTEST_SKIP() << "the fault driver is this machine's";
-  ScopedEnv driver("KALVORO_E2E_BINARY", KALVORO_FAULT_DRIVER_BINARY);
+  if (underEmulator()) GTEST_SKIP() << "the fault driver is this machine's";
+  const char* windowsDriver = std::getenv("KALVORO_E2E_FAULT_EXE");
+  if (underWine() && !windowsDriver) GTEST_SKIP() << "no KALVORO_E2E_FAULT_EXE";
+  ScopedEnv driver(underWine() ? "KALVORO_E2E_EXE" : "KALVORO_E2E_BINARY",
+                   underWine() ? windowsDriver : KALVORO_FAULT_DRIVER_BINARY);
   const std::string example = readFile(sourcePath("examples/club.pgn"));
   ASSERT_FALSE(example.empty());
   const std::string wideRating =
@@ -231,6 +250,7 @@ TEST(FailurePoints, EveryCallOfEveryKindFailsOnce) {
     // its keys with the injected failure's answer and goes on with Default.
     const bool ownFailure = &scenario != &scenarios[0];
     for (bool terminal : {false, true}) {
+      if (terminal && underWine()) continue;  // a pseudo-terminal is no Windows console
       const Outcome clean = runOnce(scenario, terminal, "", ownFailure ? "dddd" : "");
       ASSERT_EQ(clean.status, 0) << clean.err;
       for (const Kind& kind : kKinds) {
@@ -239,8 +259,8 @@ TEST(FailurePoints, EveryCallOfEveryKindFailsOnce) {
                        (terminal ? ", terminal, " : ", no terminal, ") + kind.name + " call " +
                        std::to_string(n));
           ASSERT_LT(n, 500u) << "no end to the calls";
-          const std::string plan =
-              std::string(kind.name) + " " + std::to_string(n) + " " + std::to_string(kind.error);
+          const std::string plan = std::string(kind.name) + " " + std::to_string(n) + " " +
+                                   std::to_string(underWine() ? kind.windowsError : kind.error);
           // With a failure of the file's own, which prompt a key answers
           // depends on the order of the two: every prompt gets the same
           // answer, and only the rules that hold for every answer apply.

@@ -6,9 +6,12 @@
 
 #include <new>
 
+#include "platform/fault_injection.h"
+
 namespace kalvoro {
 
 char* allocateBlock(size_t bytes) {
+  if (injectedFault(SystemCall::Reserve) != 0) throw std::bad_alloc();
   void* block = ::VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
   if (!block) throw std::bad_alloc();
   return static_cast<char*>(block);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/fault_injection.h"
 #include "platform/windows/wide_text.h"
 
 namespace kalvoro {
@@ -45,6 +46,7 @@ class HandleByteSource : public ByteSource {
   HandleByteSource& operator=(const HandleByteSource&) = delete;
 
   long read(char* buf, size_t n) override {
+    if (int err = injectedFault(SystemCall::Read)) return -long(err);
     DWORD got = 0;
     DWORD want = DWORD(std::min<size_t>(n, 1u << 30));
     if (!::ReadFile(handle_, buf, want, &got, nullptr)) {
@@ -78,6 +80,7 @@ bool fileTestPasses(const std::string& name) {
 OpenResult openForReading(const std::string& name) {
   std::wstring wide = wideFromUtf8(name);
   if (!usableName(wide)) return {nullptr, ERROR_INVALID_NAME};
+  if (int err = injectedFault(SystemCall::Open)) return {nullptr, err};
   HANDLE file =
       ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "platform/fault_injection.h"
 #include "platform/windows/wide_text.h"
 
 namespace kalvoro {
@@ -24,6 +25,7 @@ int ListingFile::create(const std::string& name) {
   close();
   std::wstring wide = wideFromUtf8(name);
   if (wide.empty() || wide.find(L'\0') != std::wstring::npos) return ERROR_INVALID_NAME;
+  if (int err = injectedFault(SystemCall::Create)) return err;
   HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return int(::GetLastError());
@@ -33,6 +35,7 @@ int ListingFile::create(const std::string& name) {
 
 int ListingFile::write(std::string_view bytes) {
   while (!bytes.empty()) {
+    if (int err = injectedFault(SystemCall::Write)) return err;
     DWORD put = 0;
     DWORD want = DWORD(std::min<size_t>(bytes.size(), 1u << 30));
     if (!::WriteFile(handleOf(handle_), bytes.data(), want, &put, nullptr))
@@ -45,12 +48,15 @@ int ListingFile::write(std::string_view bytes) {
 
 int ListingFile::close() {
   if (handle_ == kClosed) return 0;
-  int err = ::CloseHandle(handleOf(handle_)) ? 0 : int(::GetLastError());
+  // An injected failure closes all the same, as a failed close does.
+  int injected = injectedFault(SystemCall::Close);
+  int err = ::CloseHandle(handleOf(handle_)) ? injected : int(::GetLastError());
   handle_ = kClosed;
   return err;
 }
 
 void removeFile(const std::string& name) {
+  if (injectedFault(SystemCall::Remove) != 0) return;
   std::wstring wide = wideFromUtf8(name);
   if (!wide.empty() && wide.find(L'\0') == std::wstring::npos) ::DeleteFileW(wide.c_str());
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/fault_injection.h"
 #include "platform/windows/windows_console.h"
 
 namespace kalvoro {
@@ -37,8 +38,14 @@ class NoConsoleTerminal : public Terminal {
   int rows() const override { return 0; }
   int cols() const override { return 0; }
   bool utf8() const override { return false; }
-  void writeDevice(std::string_view bytes) override { writeToStream(out_, bytes); }
-  void writeErrorStream(std::string_view bytes) override { writeToStream(err_, bytes); }
+  // Console and error-stream failures are not reported: there is nowhere to
+  // report them.
+  void writeDevice(std::string_view bytes) override {
+    if (injectedFault(SystemCall::Terminal) == 0) writeToStream(out_, bytes);
+  }
+  void writeErrorStream(std::string_view bytes) override {
+    if (injectedFault(SystemCall::Terminal) == 0) writeToStream(err_, bytes);
+  }
   bool errorIsConsole() const override { return false; }
   ReadStatus readKeyboard(std::string& out, int timeoutMs) override;
   int takeSignal() override { return 0; }
@@ -84,7 +91,7 @@ ReadStatus NoConsoleTerminal::readPipe(std::string& out, int timeoutMs) {
 }
 
 ReadStatus NoConsoleTerminal::readKeyboard(std::string& out, int timeoutMs) {
-  if (!usable(in_)) return ReadStatus::End;
+  if (!usable(in_) || injectedFault(SystemCall::Keyboard) != 0) return ReadStatus::End;
   switch (inType_) {
     case FILE_TYPE_PIPE:
       return readPipe(out, timeoutMs);
@@ -114,7 +121,9 @@ std::unique_ptr<Terminal> openConsoleTerminal() {
   for (FILE* stream : {stdin, stdout, stderr}) {
     if (int fd = ::_fileno(stream); fd >= 0) ::_setmode(fd, _O_BINARY);
   }
-  if (std::unique_ptr<Terminal> console = openWindowsConsole()) return console;
+  if (injectedFault(SystemCall::Terminal) == 0) {
+    if (std::unique_ptr<Terminal> console = openWindowsConsole()) return console;
+  }
   return openNoConsoleTerminal();
 }
 
