@@ -4,14 +4,8 @@
 // Required: the same console bytes, error-stream bytes, exit status and
 // bytes of the four listing files (each run finds the same earlier ones).
 //
-// Input: byte 0 chooses the console (bit 0: a 25 x 80 terminal, else none);
-// byte 1 is the count of answer bytes that follow; each answer byte is a
-// raw key when its top bit is set (the low seven bits), else "q" for one in
-// five values and "d" otherwise. The rest is the game file, where the bytes
-// 0xFF 0xFE, two bytes of a count n and a byte of a length L stand for the L
-// bytes that follow repeated n times (up to 2 MB in all): so that a player's
-// 100000th game or a Sum of ten digits, which the aggregation reports only
-// after intake, is in reach of small inputs.
+// Input: see run_paths_input.h (the console, the answers, the game file
+// with repeats).
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "run_paths_input.h"
 #include "support/reference_pass.h"
 
 namespace {
@@ -37,22 +32,6 @@ std::string startDir;
 void writeAll(const char* name, std::string_view bytes) {
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-std::string expand(const uint8_t* p, const uint8_t* end) {
-  constexpr size_t kLimit = 2 << 20;
-  std::string out;
-  while (p < end) {
-    if (end - p >= 5 && p[0] == 0xFF && p[1] == 0xFE && size_t(end - p - 5) >= p[4]) {
-      size_t times = size_t(p[2]) << 8 | p[3];
-      std::string_view unit(reinterpret_cast<const char*>(p) + 5, p[4]);
-      for (size_t i = 0; i < times && out.size() + unit.size() <= kLimit; ++i) out += unit;
-      p += 5 + p[4];
-    } else {
-      out += char(*p++);
-    }
-  }
-  return out;
 }
 
 RunOutcome run(bool terminal, const std::string& keys, const kalvoro::GamePass* pass) {
@@ -88,16 +67,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2) return 0;
-  bool terminal = data[0] & 1;
-  size_t answers = std::min<size_t>(data[1], size - 2);
-  std::string keys;
-  for (size_t i = 0; i < answers; ++i) {
-    uint8_t b = data[2 + i];
-    keys += (b & 0x80) ? char(b & 0x7F) : (b % 5 == 0 ? 'q' : 'd');
-  }
+  kalvoro::testing::RunInput input;
+  if (!kalvoro::testing::decodeRunInput(data, size, input)) return 0;
   if (::chdir(workDir.c_str()) != 0) std::abort();
-  writeAll("g.pgn", expand(data + 2 + answers, data + size));
+  writeAll("g.pgn", input.game);
+  const bool terminal = input.terminal;
+  const std::string& keys = input.keys;
 
   RunOutcome streamed = run(terminal, keys, nullptr);
   kalvoro::GamePass reference = kalvoro::testing::referencePass();

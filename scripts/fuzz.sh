@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of fuzz/ with clang in build-fuzz and runs
-# each one for a bounded time, starting from its seed corpus in
-# fuzz/corpus/<target>/. New inputs found go to build-fuzz/corpus/<target>/
-# (the seed corpus in the tree is only read); a crash stops the script with
-# the crashing input in build-fuzz/artifacts/<target>/, which then belongs in
-# the seed corpus as a regression case once fixed.
+# Builds the libFuzzer targets of fuzz/ with clang in build-fuzz (with the
+# address and undefined-behaviour sanitizers) and, for each target:
+#   1. replays every kept input of fuzz/corpus/<target>/ once, as a
+#      regression test;
+#   2. fuzzes it for a bounded time from that corpus. New inputs found go to
+#      build-fuzz/corpus/<target>/; with FUZZ_KEEP=1 those that add coverage
+#      are merged into the kept corpus afterwards (-merge=1), to be committed.
+# A crash stops the script with the crashing input in
+# build-fuzz/artifacts/<target>/, which belongs in the kept corpus as a
+# regression case once fixed.
 #
 #   scripts/fuzz.sh [seconds per target, default 60] [target ...]
 set -euo pipefail
@@ -33,14 +37,28 @@ status=0
 for t in "${targets[@]}"; do
   mkdir -p "$build/corpus/$t" "$build/artifacts/$t"
   log="$build/fuzz_$t.log"
+  kept="$(find "fuzz/corpus/$t" -type f | wc -l)"
+  if ! "$build/fuzz_$t" -runs=0 -timeout=60 -artifact_prefix="$build/artifacts/$t/" \
+      "fuzz/corpus/$t" >"$build/replay_$t.log" 2>&1; then
+    echo "fuzz_$t: a kept input FAILED, see $build/replay_$t.log" >&2
+    tail -40 "$build/replay_$t.log" >&2
+    status=1
+    continue
+  fi
   if "$build/fuzz_$t" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
       -artifact_prefix="$build/artifacts/$t/" "$build/corpus/$t" "fuzz/corpus/$t" >"$log" 2>&1; then
     runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')"
-    echo "fuzz_$t: ${seconds}s, $runs executions, no crash"
+    cov="$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -1)"
+    echo "fuzz_$t: $kept kept inputs replayed; ${seconds}s, $runs executions, $cov, no crash"
   else
     echo "fuzz_$t: FAILED, see $log and $build/artifacts/$t/" >&2
     tail -40 "$log" >&2
     status=1
+    continue
+  fi
+  if [ "${FUZZ_KEEP:-0}" = 1 ]; then
+    "$build/fuzz_$t" -merge=1 "fuzz/corpus/$t" "$build/corpus/$t" >"$build/merge_$t.log" 2>&1
+    echo "fuzz_$t: kept corpus now $(find "fuzz/corpus/$t" -type f | wc -l) inputs"
   fi
 done
 exit "$status"
