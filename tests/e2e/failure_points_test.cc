@@ -63,6 +63,8 @@ const Kind kKinds[] = {
     {"keyboard", EIO, 31, nullptr, nullptr, false},
 };
 
+void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
+
 struct Outcome {
   int status = -1;
   bool timedOut = false;
@@ -230,7 +232,11 @@ void checkOutcome(const Kind& kind, const std::string& answer, const Outcome& o,
   }
 }
 
-TEST(FailurePoints, EveryCallOfEveryKindFailsOnce) {
+// One test a kind of call, so that they run side by side.
+class FailurePoints : public ::testing::TestWithParam<Kind> {};
+
+TEST_P(FailurePoints, EveryCallFailsOnce) {
+  const Kind& kind = GetParam();
   if (underEmulator()) GTEST_SKIP() << "the fault driver is this machine's";
   const char* windowsDriver = std::getenv("KALVORO_E2E_FAULT_EXE");
   if (underWine() && !windowsDriver) GTEST_SKIP() << "no KALVORO_E2E_FAULT_EXE";
@@ -246,14 +252,12 @@ TEST(FailurePoints, EveryCallOfEveryKindFailsOnce) {
                                 {"a rating too wide", wideRating}};
   int runs = 0;
   for (const Scenario& scenario : scenarios) {
-    // The scenario's own prompt is answered Default: each run below starts
-    // its keys with the injected failure's answer and goes on with Default.
     const bool ownFailure = &scenario != &scenarios[0];
     for (bool terminal : {false, true}) {
       if (terminal && underWine()) continue;  // a pseudo-terminal is no Windows console
       const Outcome clean = runOnce(scenario, terminal, "", ownFailure ? "dddd" : "");
       ASSERT_EQ(clean.status, 0) << clean.err;
-      for (const Kind& kind : kKinds) {
+      {
         for (uint64_t n = 1;; ++n) {
           SCOPED_TRACE(std::string(scenario.name) +
                        (terminal ? ", terminal, " : ", no terminal, ") + kind.name + " call " +
@@ -299,6 +303,11 @@ TEST(FailurePoints, EveryCallOfEveryKindFailsOnce) {
   }
   RecordProperty("runs", runs);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, FailurePoints, ::testing::ValuesIn(kKinds),
+                         [](const ::testing::TestParamInfo<Kind>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace kalvoro::testing
