@@ -2,10 +2,10 @@
 
 #include "console/call_chain.h"
 #include "console/console.h"
-#include "platform/cp437.h"
 #include "intake/game_table.h"
 #include "intake/intake.h"
 #include "intake/tag_rules.h"
+#include "platform/cp437.h"
 #include "platform/file_system.h"
 #include "rating/counting_thread.h"
 #include "rating/player_aggregation.h"
