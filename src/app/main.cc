@@ -26,15 +26,17 @@ namespace {
 // file KALVORO_FAULT_REPORT says whether it came: "fired" or "not fired".
 struct FaultDriver {
   FaultDriver() {
-    const char* spec = std::getenv("KALVORO_FAULT");
-    std::istringstream in(spec ? spec : "");
+    const char* wanted = std::getenv("KALVORO_FAULT");
+    std::istringstream in(wanted ? wanted : "");
     std::string kind;
     kalvoro::FaultPlan plan;
     if (!(in >> kind >> plan.failAt >> plan.error)) return;
+    // A kind of no known name sets no plan.
     for (size_t i = 0; i < std::size(kalvoro::kSystemCallNames); ++i) {
-      if (kalvoro::kSystemCallNames[i] == kind) plan.kind = kalvoro::SystemCall(i);
+      if (kalvoro::kSystemCallNames[i] != kind) continue;
+      plan.kind = kalvoro::SystemCall(i);
+      kalvoro::setFaultPlan(plan);
     }
-    kalvoro::setFaultPlan(plan);
   }
   ~FaultDriver() {
     if (const char* report = std::getenv("KALVORO_FAULT_REPORT")) {

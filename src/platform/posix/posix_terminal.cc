@@ -304,10 +304,9 @@ ReadStatus PosixTerminal::readKeyboard(std::string& out, int timeoutMs) {
   if (wakeRead_ >= 0 && fds[1].revents) drainWakePipe();
   short events = fds[0].revents;
   if (events & POLLIN) {
+    if (injectedFault(SystemCall::Keyboard) != 0) return ReadStatus::End;  // as a failed read
     char buf[4096];
-    int injected = injectedFault(SystemCall::Keyboard);
-    ssize_t n = injected ? -1 : ::read(keyboard_, buf, sizeof buf);
-    if (injected) errno = injected;
+    ssize_t n = ::read(keyboard_, buf, sizeof buf);
     if (n > 0) {
       out.append(buf, size_t(n));
       return ReadStatus::Data;
