@@ -1,11 +1,18 @@
 # libFuzzer targets (clang only): fuzz/<name>_fuzz.cc becomes the executable
 # fuzz_<name>. Every library of the tree is built with coverage and the
 # address and undefined-behaviour sanitizers, so the fuzzers see into it.
+# KALVORO_FUZZ_SANITIZERS=OFF leaves the sanitizers out: the plain fuzzing
+# build, several times faster, for long runs that go deep.
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   message(FATAL_ERROR "KALVORO_FUZZ needs clang (configure with CXX=clang++)")
 endif()
 
-set(kalvoro_fuzz_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+option(KALVORO_FUZZ_SANITIZERS "Build the fuzz targets with ASan and UBSan" ON)
+if(KALVORO_FUZZ_SANITIZERS)
+  set(kalvoro_fuzz_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+else()
+  set(kalvoro_fuzz_sanitizers -fno-omit-frame-pointer)
+endif()
 get_property(kalvoro_targets DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
 foreach(t ${kalvoro_targets})
   get_target_property(type ${t} TYPE)

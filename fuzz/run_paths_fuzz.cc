@@ -4,8 +4,8 @@
 // Required: the same console bytes, error-stream bytes, exit status and
 // bytes of the four listing files (each run finds the same earlier ones).
 //
-// Input: see run_paths_input.h (the console, the answers, the game file
-// with repeats).
+// Input: see run_paths_input.h (the console, the count fields' widths, the
+// answers, the game file with repeats).
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/block_memory.h"
+#include "rating/player_aggregation.h"
 #include "run_paths_input.h"
 #include "support/reference_pass.h"
 
@@ -57,9 +59,15 @@ static void removeWorkDir() {
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char dir[] = "/tmp/kalvoro_run_paths_XXXXXX";
+  // The heap as the program sets it up at its start.
+  kalvoro::keepFreedHeapMemory();
+  // In memory where the system has a tmpfs there: every execution writes the
+  // game file and the listings twice.
+  char shm[] = "/dev/shm/kalvoro_run_paths_XXXXXX";
+  char tmp[] = "/tmp/kalvoro_run_paths_XXXXXX";
+  char* dir = ::mkdtemp(shm) ? shm : tmp;
   char start[4096];
-  if (!::mkdtemp(dir) || !::getcwd(start, sizeof start)) std::abort();
+  if ((dir == tmp && !::mkdtemp(tmp)) || !::getcwd(start, sizeof start)) std::abort();
   workDir = dir;
   startDir = start;
   std::atexit(removeWorkDir);
@@ -71,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!kalvoro::testing::decodeRunInput(data, size, input)) return 0;
   if (::chdir(workDir.c_str()) != 0) std::abort();
   writeAll("g.pgn", input.game);
+  kalvoro::setNarrowCountFieldsForTesting(input.narrowCounts);
   const bool terminal = input.terminal;
   const std::string& keys = input.keys;
 
@@ -81,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (streamed.console != expected.console) differ("console bytes");
   if (streamed.errors != expected.errors) differ("error-stream bytes");
   if (streamed.listings != expected.listings) differ("listing files");
+  kalvoro::setNarrowCountFieldsForTesting(false);
   if (::chdir(startDir.c_str()) != 0) std::abort();
   return 0;
 }

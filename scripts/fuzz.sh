@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ with clang in build-fuzz (with the
-# address and undefined-behaviour sanitizers) and, for each target:
+# address and undefined-behaviour sanitizers; with FUZZ_PLAIN=1 in
+# build-fuzz-plain without them, several times faster, for long runs) and,
+# for each target:
 #   1. replays every kept input of fuzz/corpus/<target>/ once, as a
 #      regression test;
 #   2. fuzzes it for a bounded time from that corpus. New inputs found go to
@@ -11,11 +13,17 @@
 # regression case once fixed.
 #
 #   scripts/fuzz.sh [seconds per target, default 60] [target ...]
+# FUZZ_RUNS=N stops each target after N executions instead of at its time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
 build=build-fuzz
+sanitizers=ON
+if [ "${FUZZ_PLAIN:-0}" = 1 ]; then
+  build=build-fuzz-plain
+  sanitizers=OFF
+fi
 targets=("$@")
 if ((${#targets[@]} == 0)); then
   for f in fuzz/*_fuzz.cc; do
@@ -26,7 +34,7 @@ fi
 
 if [ ! -f "$build/build.ninja" ]; then
   CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKALVORO_FUZZ=ON -DKALVORO_BENCHMARKS=OFF >/dev/null
+    -DKALVORO_FUZZ=ON -DKALVORO_FUZZ_SANITIZERS="$sanitizers" -DKALVORO_BENCHMARKS=OFF >/dev/null
 fi
 if ! ninja -C "$build" -j "$(nproc)" "${targets[@]/#/fuzz_}" >"$build/fuzz_build.log" 2>&1; then
   cat "$build/fuzz_build.log" >&2
@@ -45,11 +53,14 @@ for t in "${targets[@]}"; do
     status=1
     continue
   fi
-  if "$build/fuzz_$t" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+  limit=(-max_total_time="$seconds")
+  if [ -n "${FUZZ_RUNS:-}" ]; then limit=(-runs="$FUZZ_RUNS"); fi
+  start="$(date +%s)"
+  if "$build/fuzz_$t" "${limit[@]}" -timeout=10 -print_final_stats=1 \
       -artifact_prefix="$build/artifacts/$t/" "$build/corpus/$t" "fuzz/corpus/$t" >"$log" 2>&1; then
     runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')"
     cov="$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -1)"
-    echo "fuzz_$t: $kept kept inputs replayed; ${seconds}s, $runs executions, $cov, no crash"
+    echo "fuzz_$t: $kept kept inputs replayed; $(($(date +%s) - start))s, $runs executions, $cov, no crash"
   else
     echo "fuzz_$t: FAILED, see $log and $build/artifacts/$t/" >&2
     tail -40 "$log" >&2

@@ -66,6 +66,7 @@ CrlfLineReader::CrlfLineReader(std::unique_ptr<ByteSource> source, size_t blockS
                                const LineScanner& scanner)
     : source_(std::move(source)),
       blockSize_(std::max<size_t>(blockSize, 1)),
+      readSize_(std::min(blockSize_, kFirstRead)),
       lfs_(kChunk + 4),
       scanner_(scanner) {
   if (!source_) eof_ = true;
@@ -99,8 +100,8 @@ LineStatus CrlfLineReader::readMore() {
     window_ -= std::min(window_, begin_);
     begin_ = 0;
   }
-  if (capacity_ < end_ + blockSize_ + kScanReach) {
-    size_t capacity = std::max(end_ + blockSize_ + kScanReach, capacity_ * 2);
+  if (capacity_ < end_ + readSize_ + kScanReach) {
+    size_t capacity = std::max(end_ + readSize_ + kScanReach, capacity_ * 2);
     auto grown = std::make_unique_for_overwrite<char[]>(kWindow + capacity);
     std::memset(grown.get(), 0, kWindow);  // read as "no CR" before the data
     if (end_ > 0) std::memcpy(grown.get() + kWindow, data_, end_);
@@ -108,7 +109,7 @@ LineStatus CrlfLineReader::readMore() {
     data_ = buffer_.get() + kWindow;
     capacity_ = capacity;
   }
-  long n = source_->read(data_ + end_, blockSize_);
+  long n = source_->read(data_ + end_, readSize_);
   if (n < 0) {
     error_ = static_cast<int>(-n);
     return LineStatus::Error;
@@ -118,6 +119,9 @@ LineStatus CrlfLineReader::readMore() {
     eof_ = true;
     return LineStatus::End;
   }
+  // Reads grow to the block size while they come back full: a small file
+  // takes a small buffer, a large one soon reads whole blocks.
+  if (size_t(n) == readSize_) readSize_ = std::min(readSize_ * 2, blockSize_);
   end_ += static_cast<size_t>(n);
   // What a scan loads past the data reads defined bytes.
   std::memset(data_ + end_, 0, kScanReach);

@@ -1,8 +1,8 @@
 // CrlfLineReader delivers the lines of the game file, each without its CR LF.
 // Only the pair CR LF ends a line; a lone CR or LF is an ordinary byte, and
-// bytes after the last CR LF are never delivered. The file is read in large
-// blocks and line ends are found 64 bytes at a time with vector compares,
-// so reading costs about what reading the file does; a line may be of any
+// bytes after the last CR LF are never delivered. The file is read in blocks
+// that grow to 1 MiB while the reads come back full, and line ends are found 64 bytes at a time
+// with vector compares, so reading costs about what reading the file does; a line may be of any
 // length. nextLine delivers every line; nextMarkedLine only the lines that
 // hold a given marker (the lines a tag rule may match) and counts the others
 // in passing, which spares a call for each line of move text.
@@ -105,7 +105,10 @@ class CrlfLineReader {
   LineStatus findMarked(const LineMarker& marker);
 
   std::unique_ptr<ByteSource> source_;
+  // The first read's size; reads double from it up to blockSize_.
+  static constexpr size_t kFirstRead = size_t(64) << 10;
   size_t blockSize_;
+  size_t readSize_;
   // Left uninitialised: only the pages that reads fill are ever touched, so
   // a small file costs a page or two, not the whole block. The data starts a
   // window into it (data_), after zero bytes that a scan may look back at.

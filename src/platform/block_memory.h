@@ -3,7 +3,9 @@
 // without the allocator's bookkeeping and without ever being copied. Blocks
 // are kBlockAlign-aligned where the system allows it and offered for huge
 // pages where it has them: filling a big table then costs a few hundred page
-// faults instead of one per 4 KiB.
+// faults instead of one per 4 KiB. A table's small first block is asked for
+// on small pages: a small file's tables then cost the few pages they touch,
+// not a cleared huge page each.
 #pragma once
 
 #include <cstddef>
@@ -13,11 +15,12 @@ namespace kalvoro {
 // The size and alignment unit of blocks: one huge page.
 constexpr size_t kBlockAlign = size_t(2) << 20;
 
-// A block of `bytes` (a multiple of kBlockAlign). Throws std::bad_alloc when
-// the system has no memory for it.
-char* allocateBlock(size_t bytes);
-// Gives back a block of allocateBlock with its size.
-void freeBlock(char* block, size_t bytes);
+// A block of `bytes` on huge pages where the system has them (`bytes` a
+// multiple of kBlockAlign), or of any size on small pages with `hugePages`
+// false. Throws std::bad_alloc when the system has no memory for it.
+char* allocateBlock(size_t bytes, bool hugePages = true);
+// Gives back a block of allocateBlock with its size and page wish.
+void freeBlock(char* block, size_t bytes, bool hugePages = true);
 
 // Asks the heap to keep what the program frees for its later allocations
 // rather than hand it back to the system: the sorts of the listings take and

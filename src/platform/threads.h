@@ -20,18 +20,20 @@ bool startThread(std::thread& thread, std::function<void()> work);
 
 // A result made on a second thread: the work starts at once where a thread
 // can be started, else it runs on the caller's thread when get() asks for
-// the result. get() gives the result or throws what the work threw; a task
-// that goes away unasked waits for its thread.
+// the result. A task of little work is told so (`worthAThread` false) and
+// runs on the caller's thread too: starting a thread costs more than it
+// saves. get() gives the result or throws what the work threw; a task that
+// goes away unasked waits for its thread.
 template <class T>
 class Task {
  public:
   Task() = default;
   // `work` may be move-only (it may own what it works on).
   template <class Work>
-  explicit Task(Work work) : state_(std::make_unique<State>()) {
+  explicit Task(Work work, bool worthAThread = true) : state_(std::make_unique<State>()) {
     state_->work = std::make_unique<WorkOf<Work>>(std::move(work));
     State* state = state_.get();
-    startThread(state->thread, [state] { state->run(); });
+    if (worthAThread) startThread(state->thread, [state] { state->run(); });
   }
 
   bool valid() const { return state_ != nullptr; }

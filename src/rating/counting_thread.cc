@@ -6,10 +6,7 @@
 
 namespace kalvoro {
 
-CountingThread::CountingThread(GameAccumulator& accumulator) : accumulator_(accumulator) {
-  // Without a second thread the games are counted as they are handed over.
-  inline_ = !startThread(thread_, [this] { run(); });
-}
+CountingThread::CountingThread(GameAccumulator& accumulator) : accumulator_(accumulator) {}
 
 CountingThread::~CountingThread() {
   if (!thread_.joinable()) return;
@@ -25,6 +22,13 @@ void CountingThread::handOver() {
 #if defined(__SSE2__)
   _mm_sfence();  // the streamed stores are done before the batch is handed over
 #endif
+  // The thread starts with the first full batch: a file of fewer games is
+  // counted at finish, on this thread, and never pays for one. Without a
+  // second thread the games are counted as they are handed over.
+  if (!started_) {
+    started_ = true;
+    inline_ = !startThread(thread_, [this] { run(); });
+  }
   if (inline_) {
     for (size_t i = 0; i < batch_.count; ++i) accumulator_.countGame(batch_.games[i]);
     batch_.count = 0;
@@ -46,6 +50,10 @@ void CountingThread::handOver() {
 }
 
 void CountingThread::finish() {
+  if (!started_) {
+    started_ = true;
+    inline_ = true;
+  }
   if (batch_.count > 0) handOver();
   if (inline_) return;
   {

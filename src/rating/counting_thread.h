@@ -5,8 +5,9 @@
 // console, the keyboard or the call chain, so the work may overlap without
 // any change of what is shown or in which order. The thread never outlives
 // its owner: finish waits for the last game, and the destructor (a run
-// ended early) stops it. Where no thread can be started, each batch is
-// counted as it is handed over, on the adding thread.
+// ended early) stops it. The thread starts with the first full batch, so a
+// small file is counted at finish without one; where no thread can be
+// started, each batch is counted as it is handed over, on the adding thread.
 #pragma once
 
 #include <condition_variable>
@@ -84,8 +85,9 @@ class CountingThread {
   bool done_ = false;  // no more batches come
   bool stop_ = false;  // drop what is left
   std::exception_ptr failure_;
-  bool inline_ = false;  // no thread: batches are counted by handOver
-  std::thread thread_;   // started last, when everything it uses is set up
+  bool started_ = false;  // the thread was started, or found not to be needed
+  bool inline_ = false;   // no thread: batches are counted by handOver
+  std::thread thread_;    // started with the first full batch
 };
 
 }  // namespace kalvoro

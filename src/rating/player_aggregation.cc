@@ -25,6 +25,8 @@ constexpr std::array<FieldSpec, 6> kPlayerFields{{
 constexpr size_t kKeyWidth = 25;
 constexpr uint32_t kPollEvery = 4096;
 
+bool narrowCountFields = false;  // the test seam's switch
+
 // What a result gives each side: the opponent's stated rating plus this offset.
 struct ResultRule {
   std::string_view result;
@@ -136,9 +138,15 @@ std::string playerKey(std::string_view name) {
   return key;
 }
 
+void setNarrowCountFieldsForTesting(bool on) { narrowCountFields = on; }
+
 std::unique_ptr<RecordTable> createPlayerTable() {
-  auto players = std::make_unique<RecordTable>(
-      std::vector<FieldSpec>(kPlayerFields.begin(), kPlayerFields.end()));
+  std::vector<FieldSpec> fields(kPlayerFields.begin(), kPlayerFields.end());
+  if (narrowCountFields) {
+    fields[kGames].width = 2;
+    fields[kSum].width = 5;
+  }
+  auto players = std::make_unique<RecordTable>(std::move(fields));
   players->createOrder(
       "Ordine_Alfabetico",
       [](const RecordTable& table, OrderKey& key) {

@@ -21,6 +21,11 @@ enum PlayerField { kPlayer = 0, kGames, kSum, kElo, kKalv, kDiff };
 // Sum N 9, Elo N 5, Kalv N 5, Diff N 5.
 std::unique_ptr<RecordTable> createPlayerTable();
 
+// Test seam: the player tables made while it is on have Games N 2 and Sum
+// N 5, so that a small file overflows them as otherwise only a file of a
+// hundred thousand games does. Off in a run.
+void setNarrowCountFieldsForTesting(bool on);
+
 // The player key of a name: its 25-byte field form, A-Z lowercased.
 std::string playerKey(std::string_view name);
 

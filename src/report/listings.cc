@@ -146,6 +146,14 @@ class RowBatch {
   uint32_t count_ = 0;
 };
 
+// Below this many players an order is made and sorted in less time than a
+// thread takes to start, so it is made when its listing is due instead.
+constexpr uint32_t kPlayersWorthAThread = 4096;
+
+bool worthAThread(const RecordTable& players) {
+  return players.recordCount() >= kPlayersWorthAThread;
+}
+
 std::unique_ptr<TableOrder> prepareListingOrder(RecordTable& players, const Listing& listing) {
   return players.prepareOrder("ordinamento", listing.key, listing.direction);
 }
@@ -159,10 +167,12 @@ ListingOrders startListings(RecordTable& players) {
   // it reads only its own keys, so it goes on on a second thread while the
   // ratings are computed.
   std::unique_ptr<TableOrder> order = prepareListingOrder(players, kListings[0]);
-  return {Task<std::unique_ptr<TableOrder>>([order = std::move(order)]() mutable {
-    order->sort();
-    return std::move(order);
-  })};
+  return {Task<std::unique_ptr<TableOrder>>(
+      [order = std::move(order)]() mutable {
+        order->sort();
+        return std::move(order);
+      },
+      worthAThread(players))};
 }
 
 // The order of each listing after the first is made and sorted on a second
@@ -184,11 +194,13 @@ void writeListings(RecordTable& players, ListingOrders orders) {
     if (!rows) rows.emplace(players);
     players.go(0);  // the end position, where the listing's traversal ends
     if (i + 1 < kListings.size()) {
-      orders.next = Task<std::unique_ptr<TableOrder>>([&players, &next = kListings[i + 1]] {
-        std::unique_ptr<TableOrder> made = prepareListingOrder(players, next);
-        made->sort();
-        return made;
-      });
+      orders.next = Task<std::unique_ptr<TableOrder>>(
+          [&players, &next = kListings[i + 1]] {
+            std::unique_ptr<TableOrder> made = prepareListingOrder(players, next);
+            made->sort();
+            return made;
+          },
+          worthAThread(players));
     }
     KALVORO_AT();
     openMirror(listing.fileName);

@@ -1,7 +1,9 @@
 // FixedBlocks: a growing sequence of items of one fixed byte width, numbered
-// from 0 and kept in blocks of 2 MiB taken from the system (platform/block_memory.h). Growing adds
-// a block and never moves or copies what is stored, so a table of millions of records costs little
-// more than its bytes at any moment.
+// from 0 and kept in blocks taken from the system (platform/block_memory.h):
+// a first block of 64 KiB from the heap, then blocks of 2 MiB on huge pages.
+// Growing adds a block and never moves or copies what is stored, so a table
+// of millions of records costs little more than its bytes at any moment, and
+// the table of a small file no more than the pages it writes.
 #pragma once
 
 #include <cstddef>
@@ -37,20 +39,25 @@ class FixedBlocks {
  private:
   struct FreeBlock {
     size_t bytes;
+    bool hugePages;
     void operator()(char* block) const;
   };
 
-  // Block and offset by a multiplication instead of a division: q =
-  // mulhi(M, n) with M = 2^64 / perBlock rounded up is exact for n < 2^32.
+  // The first block's items, then the big blocks': block and offset by a
+  // multiplication instead of a division: q = mulhi(M, n) with M = 2^64 /
+  // perBlock rounded up is exact for n < 2^32.
   char* locate(size_t index) const {
+    if (index < firstCount_) return blocks_[0].get() + index * width_;
+    index -= firstCount_;
     __extension__ using Wide = unsigned __int128;
     size_t block = size_t((Wide(reciprocal_) * index) >> 64);
-    return blocks_[block].get() + (index - block * perBlock_) * width_;
+    return blocks_[block + 1].get() + (index - block * perBlock_) * width_;
   }
   void addBlock();
 
   size_t width_;
-  size_t perBlock_;  // items per block, at least 2
+  size_t firstCount_;  // items in the first block, at least 1
+  size_t perBlock_;    // items in each later block, at least 2
   uint64_t reciprocal_;
   size_t blockBytes_;  // a multiple of 2 MiB
   size_t size_ = 0;

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -101,7 +102,24 @@ class ScopedEnv {
 struct Scenario {
   const char* name;
   std::string game;
+  bool large = false;  // run without a terminal only, for the kinds of calls it adds
 };
+
+// A file large enough that the run counts on a second thread and makes the
+// later listings' orders on one (thousands of games and players), and whose
+// tables outgrow their first blocks.
+std::string largeFile() {
+  std::string out;
+  char game[160];
+  for (int i = 0; i < 2100; ++i) {
+    std::snprintf(game, sizeof game,
+                  "[White \"P%04d\"]\r\n[Black \"Q%04d\"]\r\n[Result \"1-0\"]\r\n"
+                  "[WhiteElo \"%d\"]\r\n[BlackElo \"1400\"]\r\n\r\n1-0\r\n\r\n",
+                  i, i, 1000 + i % 1000);
+    out += game;
+  }
+  return out;
+}
 
 Outcome runOnce(const Scenario& scenario, bool terminal, const std::string& plan,
                 const std::string& keys) {
@@ -249,12 +267,16 @@ TEST_P(FailurePoints, EveryCallFailsOnce) {
       "\r\n1-0\r\n\r\n" +
       example;
   const Scenario scenarios[] = {{"the bundled example", example},
-                                {"a rating too wide", wideRating}};
+                                {"a rating too wide", wideRating},
+                                {"a large file", largeFile(), true}};
+  const std::string kindName = kind.name;
   int runs = 0;
   for (const Scenario& scenario : scenarios) {
-    const bool ownFailure = &scenario != &scenarios[0];
+    if (scenario.large && kindName != "thread" && kindName != "reserve") continue;
+    const bool ownFailure = &scenario == &scenarios[1];
     for (bool terminal : {false, true}) {
       if (terminal && underWine()) continue;  // a pseudo-terminal is no Windows console
+      if (terminal && scenario.large) continue;
       const Outcome clean = runOnce(scenario, terminal, "", ownFailure ? "dddd" : "");
       ASSERT_EQ(clean.status, 0) << clean.err;
       {
@@ -274,6 +296,11 @@ TEST_P(FailurePoints, EveryCallFailsOnce) {
             // No call left to fail: the run is the clean one.
             EXPECT_EQ(first.status, clean.status);
             EXPECT_EQ(first.listings, clean.listings);
+            // The large file is here for calls the small ones never make:
+            // the counting thread and the four listing orders' threads.
+            if (scenario.large) {
+              EXPECT_GE(n, kindName == "thread" ? 6u : 2u);
+            }
             break;
           }
           if (ownFailure) {

@@ -1,6 +1,7 @@
 // POSIX blocks: anonymous mappings, aligned to a huge page by mapping one
 // more than needed and unmapping the unaligned ends, then advised for
-// transparent huge pages (only advice: without them a block works the same).
+// transparent huge pages (only advice: without them a block works the same);
+// a block on small pages comes from the heap.
 #include "platform/block_memory.h"
 
 #include <sys/mman.h>
@@ -10,14 +11,22 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 
 #include "platform/fault_injection.h"
 
 namespace kalvoro {
 
-char* allocateBlock(size_t bytes) {
+char* allocateBlock(size_t bytes, bool hugePages) {
   if (injectedFault(SystemCall::Reserve) != 0) throw std::bad_alloc();
+  if (!hugePages) {
+    // From the heap, which maps it lazily like a mapping of its own and keeps
+    // it for the next table when it is freed.
+    void* area = std::malloc(bytes);
+    if (!area) throw std::bad_alloc();
+    return static_cast<char*>(area);
+  }
   size_t mapped = bytes + kBlockAlign;
   void* area = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (area == MAP_FAILED) throw std::bad_alloc();
@@ -31,7 +40,13 @@ char* allocateBlock(size_t bytes) {
   return block;
 }
 
-void freeBlock(char* block, size_t bytes) { munmap(block, bytes); }
+void freeBlock(char* block, size_t bytes, bool hugePages) {
+  if (hugePages) {
+    munmap(block, bytes);
+  } else {
+    std::free(block);
+  }
+}
 
 // glibc: allocations up to the largest threshold it allows come from the
 // heap, whose free top is never trimmed, and every thread shares one arena,
