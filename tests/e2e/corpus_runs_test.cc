@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fuzz/run_paths_input.h"
@@ -66,15 +68,36 @@ TEST(CorpusRuns, TheSameBytesFromTheLinuxAndTheWindowsProgram) {
   }
   std::sort(inputs.begin(), inputs.end());
   ASSERT_FALSE(inputs.empty());
-  for (const std::filesystem::path& path : inputs) {
-    SCOPED_TRACE(path.filename().string());
-    const std::string bytes = readFile(path.string());
-    RunInput input;
-    if (!decodeRunInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), input)) {
-      continue;
+  // Each input's two runs, several inputs at a time: a run under Wine waits
+  // mostly on Wine's server, and the kept inputs are many.
+  struct Pair {
+    bool decoded = false;
+    Observed onLinux, onWindows;
+  };
+  std::vector<Pair> pairs(inputs.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next++) < inputs.size();) {
+      const std::string bytes = readFile(inputs[i].string());
+      RunInput input;
+      if (!decodeRunInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), input)) {
+        continue;
+      }
+      pairs[i].decoded = true;
+      pairs[i].onLinux = runIn(input, linuxProgramCommand({"g.pgn"}));
+      pairs[i].onWindows = runIn(input, kalvoroCommand({"g.pgn"}));
     }
-    const Observed onLinux = runIn(input, linuxProgramCommand({"g.pgn"}));
-    const Observed onWindows = runIn(input, kalvoroCommand({"g.pgn"}));
+  };
+  std::vector<std::thread> workers;
+  for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i) {
+    workers.emplace_back(work);
+  }
+  for (std::thread& w : workers) w.join();
+  for (size_t n = 0; n < inputs.size(); ++n) {
+    if (!pairs[n].decoded) continue;
+    SCOPED_TRACE(inputs[n].filename().string());
+    const Observed& onLinux = pairs[n].onLinux;
+    const Observed& onWindows = pairs[n].onWindows;
     EXPECT_EQ(onWindows.result.status, onLinux.result.status);
     EXPECT_EQ(asLinuxShowsIt(onWindows.result.out), onLinux.result.out);
     EXPECT_EQ(asLinuxShowsIt(onWindows.result.err), onLinux.result.err);
