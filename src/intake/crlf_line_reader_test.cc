@@ -38,6 +38,16 @@ TEST(CrlfLineReaderTest, LinesAreExactlyThoseEndedByCrLf) {
     shortLines += std::string(size_t(i % 3), 'a') + (i % 7 == 0 ? "\n" : "") + "\r\n";
     shortLinesRead.push_back(std::string(size_t(i % 3), 'a') + (i % 7 == 0 ? "\n" : ""));
   }
+  // Past the first reads, which grow from 64 KiB: lines of every length up
+  // to one of 300 KB, so that line ends and CR LF pairs fall on the reads'
+  // edges.
+  std::string growing;
+  std::vector<std::string> growingRead;
+  for (size_t i = 0; growing.size() < (size_t(900) << 10); ++i) {
+    std::string line(i % 50 == 49 ? 300000 : (i * 7919) % 3000, char('a' + i % 26));
+    growing += line + "\r\n";
+    growingRead.push_back(std::move(line));
+  }
   const Case cases[] = {
       {"empty file", "", {}},
       {"ends with CR LF", "a\r\nb\r\n", {"a", "b"}},
@@ -55,6 +65,7 @@ TEST(CrlfLineReaderTest, LinesAreExactlyThoseEndedByCrLf) {
       {"CR last of a block", crAtBlockEnd + "\r\nz\r\n", {crAtBlockEnd, "z"}},
       {"many short lines", shortLines, shortLinesRead},
       {"no CR LF at all", "[White \"A\"]\n" + longLine, {}},
+      {"lines across growing reads", growing, growingRead},
   };
   struct Reading {
     size_t blockSize;
