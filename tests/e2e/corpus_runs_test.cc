@@ -85,7 +85,12 @@ TEST(CorpusRuns, TheSameBytesFromTheLinuxAndTheWindowsProgram) {
       }
       pairs[i].decoded = true;
       pairs[i].onLinux = runIn(input, linuxProgramCommand({"g.pgn"}));
-      pairs[i].onWindows = runIn(input, kalvoroCommand({"g.pgn"}));
+      // Wine's own client may lose its server connection when many
+      // programs start at once; such a run says so and is run again.
+      for (int attempt = 0; attempt < 3; ++attempt) {
+        pairs[i].onWindows = runIn(input, kalvoroCommand({"g.pgn"}));
+        if (pairs[i].onWindows.result.err.find("wine client error") == std::string::npos) break;
+      }
     }
   };
   std::vector<std::thread> workers;
