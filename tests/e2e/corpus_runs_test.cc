@@ -86,15 +86,23 @@ TEST(CorpusRuns, TheSameBytesFromTheLinuxAndTheWindowsProgram) {
       pairs[i].decoded = true;
       pairs[i].onLinux = runIn(input, linuxProgramCommand({"g.pgn"}));
       // Wine's own client may lose its server connection when many
-      // programs start at once; such a run says so and is run again.
+      // programs start at once; such a run says so, or shows nothing at all
+      // where the Linux program showed something, and is run again (a fault
+      // of the program itself shows on every try).
       for (int attempt = 0; attempt < 3; ++attempt) {
         pairs[i].onWindows = runIn(input, kalvoroCommand({"g.pgn"}));
-        if (pairs[i].onWindows.result.err.find("wine client error") == std::string::npos) break;
+        const RunResult& r = pairs[i].onWindows.result;
+        const bool wineLost =
+            r.err.find("wine client error") != std::string::npos ||
+            (r.out.empty() && r.err.empty() && !pairs[i].onLinux.result.out.empty());
+        if (!wineLost) break;
       }
     }
   };
   std::vector<std::thread> workers;
-  for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i) {
+  // One at a time: Wine programs started side by side were seen to lose
+  // their server now and then.
+  for (unsigned i = 0; i < 1; ++i) {
     workers.emplace_back(work);
   }
   for (std::thread& w : workers) w.join();
