@@ -47,13 +47,12 @@ cppcheck --language=c++ --std=c++20 -I src --enable=warning,style,performance,po
   --suppress=useStlAlgorithm --inline-suppr --error-exitcode=1 --quiet -j "$jobs" "${sources[@]}"
 
 step "valgrind memcheck on the worked example"
-# A plain build: the sanitizers and valgrind do not mix.
-if [ -f build/build.ninja ]; then
-  plain=build
-else
-  plain=build-harden
-  cmake -S . -B "$plain" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
+# A plain build, linked to the shared C and C++ runtime: the sanitizers and
+# valgrind do not mix, and valgrind follows the heap only through a shared
+# malloc.
+plain=build-valgrind
+cmake -S . -B "$plain" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVORO_STATIC=OFF \
+  -DKALVORO_BENCHMARKS=OFF >/dev/null
 cmake --build "$plain" -j "$jobs" --target kalvoro
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

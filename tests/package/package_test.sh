@@ -62,8 +62,14 @@ deb=${debs[0]}
 [[ $(dpkg-deb -f "$deb" Package) == kalvoro ]] || fail "package name"
 [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "package version"
 [[ $(dpkg-deb -f "$deb" Maintainer) == "kalvoro developers" ]] || fail "maintainer"
+# A static program depends on nothing; one linked to the shared runtime on
+# the libraries it names.
 depends=$(dpkg-deb -f "$deb" Depends)
-[[ $depends == *libc6* && $depends == *libstdc++6* ]] || fail "depends: $depends"
+if readelf -d "$build/kalvoro" | grep -q NEEDED; then
+  [[ $depends == *libc6* && $depends == *libstdc++6* ]] || fail "depends: $depends"
+else
+  [[ -z $depends ]] || fail "depends of a static program: $depends"
+fi
 
 dpkg -x "$deb" "$scratch/root"
 expected=$'usr\nusr/bin\nusr/bin/kalvoro\nusr/share\nusr/share/man\nusr/share/man/man1\nusr/share/man/man1/kalvoro.1.gz'
