@@ -265,6 +265,14 @@ uint32_t GameAccumulator::prefetchTally(std::string_view key, RecordTable::SeekH
 
 void GameAccumulator::countOldest() {
   Ahead& a = *ahead_;
+  // Three quarters of the way to its turn a game's stored keys are fetched,
+  // their index slots having arrived; half-way its tallies, the keys having
+  // arrived in turn.
+  if (a.queued > kLookAhead * 3 / 4) {
+    const QueuedGame& later = a.games[(a.first + kLookAhead * 3 / 4) % kLookAhead];
+    players_.prefetchSeekKey(later.whiteHint);
+    players_.prefetchSeekKey(later.blackHint);
+  }
   if (a.queued > kLookAhead / 2) {
     QueuedGame& later = a.games[(a.first + kLookAhead / 2) % kLookAhead];
     later.whiteRecord = prefetchTally({later.whiteKey, kKeyWidth}, later.whiteHint);

@@ -161,15 +161,16 @@ std::unique_ptr<TableOrder> prepareListingOrder(RecordTable& players, const List
 }  // namespace
 
 ListingOrders startListings(RecordTable& players) {
-  // The players are all found: the lookup index makes room for the orders.
-  players.releaseIndexes();
+  // The players are all found: the lookup order makes room for the
+  // listings' orders.
+  players.releaseOrders();
   // The order is made here, as the ratings to come use the table; sorting
   // it reads only its own keys, so it goes on on a second thread while the
   // ratings are computed.
   std::unique_ptr<TableOrder> order = prepareListingOrder(players, kListings[0]);
   return {Task<std::unique_ptr<TableOrder>>(
       [order = std::move(order)]() mutable {
-        order->sort();
+        order->sortAndDropKeys();
         return std::move(order);
       },
       worthAThread(players))};
@@ -190,14 +191,14 @@ void writeListings(RecordTable& players, ListingOrders orders) {
     const std::span<const uint32_t> records = order->records();
     players.installOrder(std::move(order));
     // The rows take their room once the first listing's order is sorted and
-    // has taken the place of the lookup order, which gives its memory back.
+    // has given up its keys, which the sort needed and the listing does not.
     if (!rows) rows.emplace(players);
     players.go(0);  // the end position, where the listing's traversal ends
     if (i + 1 < kListings.size()) {
       orders.next = Task<std::unique_ptr<TableOrder>>(
           [&players, &next = kListings[i + 1]] {
             std::unique_ptr<TableOrder> made = prepareListingOrder(players, next);
-            made->sort();
+            made->sortAndDropKeys();
             return made;
           },
           worthAThread(players));

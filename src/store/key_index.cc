@@ -7,8 +7,7 @@ namespace kalvoro {
 
 namespace {
 
-constexpr size_t kRecordBytes = sizeof(uint32_t);
-// Slots of this many bytes and more go to huge-page blocks.
+// Slot arrays of this many bytes and more go to huge-page blocks.
 constexpr size_t kLargeBytes = size_t(2) << 20;
 
 uint64_t mix(uint64_t h) {
@@ -47,15 +46,16 @@ bool sameKey(const char* a, const char* b, size_t n) {
   return diff == 0;
 }
 
-uint32_t recordIn(const char* slot) {
-  uint32_t record;
-  std::memcpy(&record, slot, kRecordBytes);
-  return record;
-}
+// A slot: the record number in the low half (0: empty), the hash's high
+// half above it.
+uint32_t recordIn(uint64_t slot) { return uint32_t(slot); }
+uint32_t tagOf(uint64_t hash) { return uint32_t(hash >> 32); }
+bool tagMatches(uint64_t slot, uint64_t hash) { return (slot >> 32) == (hash >> 32); }
 
 }  // namespace
 
-KeyIndex::KeyIndex(size_t width) : width_(width), stride_((kRecordBytes + width + 7) / 8 * 8) {}
+KeyIndex::KeyIndex(const FixedBlocks& keys)
+    : keys_(&keys), width_(keys.width()), blocks_(sizeof(uint64_t)) {}
 
 void KeyIndex::reserve(size_t count) {
   size_t capacity = 64;
@@ -65,39 +65,46 @@ void KeyIndex::reserve(size_t count) {
 
 void KeyIndex::rehash(size_t capacity) {
   std::vector<uint64_t> oldSlots;
-  FixedBlocks oldBlocks(stride_);
+  FixedBlocks oldBlocks(sizeof(uint64_t));
   oldSlots.swap(slots_);
   std::swap(oldBlocks, blocks_);
   bool oldLarge = large_;
   size_t oldCapacity = capacity_;
   capacity_ = capacity;
-  large_ = capacity * stride_ >= kLargeBytes;
+  large_ = capacity * sizeof(uint64_t) >= kLargeBytes;
   if (large_) {
-    blocks_ = FixedBlocks(stride_);
-    for (size_t i = 0; i < capacity; ++i) std::memset(blocks_.pushBack(), 0, stride_);
+    blocks_ = FixedBlocks(sizeof(uint64_t));
+    for (size_t i = 0; i < capacity; ++i) std::memset(blocks_.pushBack(), 0, sizeof(uint64_t));
   } else {
-    slots_.assign(capacity * stride_ / 8, 0);
+    slots_.assign(capacity, 0);
   }
+  // The slot keeps only half of the hash: the position comes from the key.
   size_t mask = capacity_ - 1;
   for (size_t j = 0; j < oldCapacity; ++j) {
-    const char* from =
-        oldLarge ? oldBlocks.at(j) : reinterpret_cast<const char*>(oldSlots.data()) + j * stride_;
-    if (recordIn(from) == 0) continue;
-    size_t i = size_t(hashBytes(from + kRecordBytes, width_)) & mask;
+    uint64_t from;
+    if (oldLarge) {
+      std::memcpy(&from, oldBlocks.at(j), sizeof from);
+    } else {
+      from = oldSlots[j];
+    }
+    uint32_t record = recordIn(from);
+    if (record == 0) continue;
+    size_t i = size_t(hashBytes(keys_->at(record - 1), width_)) & mask;
     while (recordIn(slot(i)) != 0) i = (i + 1) & mask;
-    std::memcpy(slot(i), from, stride_);
+    slot(i) = from;
   }
 }
 
-void KeyIndex::insert(const char* key, uint32_t record) {
+void KeyIndex::insert(uint32_t record) {
   if ((count_ + 1) * 10 > capacity_ * 7) reserve(count_ + 1);
+  const char* key = keys_->at(record - 1);
+  uint64_t h = hashBytes(key, width_);
   size_t mask = capacity_ - 1;
-  size_t i = size_t(hashBytes(key, width_)) & mask;
-  for (; recordIn(slot(i)) != 0; i = (i + 1) & mask) {
-    if (sameKey(slot(i) + kRecordBytes, key, width_)) return;
+  size_t i = size_t(h) & mask;
+  for (uint64_t s; (s = slot(i)) != 0; i = (i + 1) & mask) {
+    if (tagMatches(s, h) && sameKey(keys_->at(recordIn(s) - 1), key, width_)) return;
   }
-  std::memcpy(slot(i), &record, kRecordBytes);
-  std::memcpy(slot(i) + kRecordBytes, key, width_);
+  slot(i) = uint64_t(tagOf(h)) << 32 | record;
   ++count_;
 }
 
@@ -107,18 +114,32 @@ uint32_t KeyIndex::find(const char* key, uint64_t hash) const {
   if (capacity_ == 0) return 0;
   size_t mask = capacity_ - 1;
   for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
-    const char* s = slot(i);
+    uint64_t s = slot(i);
     uint32_t record = recordIn(s);
     if (record == 0) return 0;
-    if (sameKey(s + kRecordBytes, key, width_)) return record;
+    if (tagMatches(s, hash) && sameKey(keys_->at(record - 1), key, width_)) return record;
   }
 }
 
 void KeyIndex::prefetchHashed(uint64_t hash) const {
   if (capacity_ == 0) return;
-  const char* s = slot(size_t(hash) & (capacity_ - 1));
-  __builtin_prefetch(s);
-  __builtin_prefetch(s + stride_ - 1);
+  size_t i = size_t(hash) & (capacity_ - 1);
+  __builtin_prefetch(large_ ? blocks_.at(i) : reinterpret_cast<const char*>(&slots_[i]));
+}
+
+void KeyIndex::prefetchKey(uint64_t hash) const {
+  if (capacity_ == 0) return;
+  size_t mask = capacity_ - 1;
+  for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+    uint64_t s = slot(i);
+    if (recordIn(s) == 0) return;
+    if (tagMatches(s, hash)) {
+      const char* key = keys_->at(recordIn(s) - 1);
+      __builtin_prefetch(key);
+      if (width_ > 0) __builtin_prefetch(key + width_ - 1);
+      return;
+    }
+  }
 }
 
 }  // namespace kalvoro

@@ -218,8 +218,9 @@ void RecordTable::installOrder(std::unique_ptr<TableOrder> order) {
   goTop();
 }
 
-void RecordTable::releaseIndexes() {
-  for (auto& order : orders_) order->releaseIndex();
+void RecordTable::releaseOrders() {
+  bringOrdersUpToDate();
+  for (auto& order : orders_) order->release();
 }
 
 void RecordTable::seek(std::string_view keyText) {
@@ -244,6 +245,10 @@ RecordTable::SeekHint RecordTable::prepareSeek(std::string_view keyText) const {
     active_->prefetchSeek(hint.hash);
   }
   return hint;
+}
+
+void RecordTable::prefetchSeekKey(SeekHint hint) const {
+  if (active_ && active_->hashedSeeks()) active_->prefetchSeekKey(hint.hash);
 }
 
 uint32_t RecordTable::peekSeek(std::string_view keyText, SeekHint hint) const {

@@ -101,10 +101,11 @@ class RecordTable {
   std::unique_ptr<TableOrder> prepareOrder(std::string_view name, KeyFunction key,
                                            Direction direction);
   void installOrder(std::unique_ptr<TableOrder> order);
-  // Lets every order give up its hash index, the larger part of an order
-  // with many records: for a caller done with seeking (a later full-key
-  // seek builds the index again).
-  void releaseIndexes();
+  // Lets every order give up its keys, entries and hash index, keeping only
+  // its name (TableOrder::release): for a caller done with seeking and
+  // traversing until it installs another order, with the memory for it.
+  // Meanwhile a seek finds nothing.
+  void releaseOrders();
   void seek(std::string_view keyText);
   bool found() const { return found_; }
   // Hints for a seek of `keyText` still to come, in two stages that change
@@ -118,7 +119,8 @@ class RecordTable {
 
   // A seek prepared ahead, for a loop that seeks many keys of the active
   // order's full width: prepareSeek computes the key's hash once and starts
-  // bringing its index slot into the cache; peekSeek is the record the seek
+  // bringing its index slot into the cache; prefetchSeekKey the stored key
+  // the seek compares; peekSeek is the record the seek
   // would find now (0 for none, or when the order has no index yet), for
   // prefetching what belongs to it; seek with the hint is seek without it.
   // A hint stays valid while records are appended, not across orders.
@@ -126,6 +128,10 @@ class RecordTable {
     uint64_t hash = 0;
   };
   SeekHint prepareSeek(std::string_view keyText) const;
+  // Once the slot has had time to arrive: starts bringing the stored key
+  // that the seek compares into the cache too, so that peekSeek waits for
+  // neither.
+  void prefetchSeekKey(SeekHint hint) const;
   uint32_t peekSeek(std::string_view keyText, SeekHint hint) const;
   void seek(std::string_view keyText, SeekHint hint);
 

@@ -164,10 +164,10 @@ TableOrder::TableOrder(std::string_view name, KeyFunction key, Direction directi
       numeric_(sample.numeric),
       width_(sample.numeric ? 0 : std::min(sample.text.size(), kMaxKeyWidth)),
       texts_(width_),
-      index_(width_) {}
+      index_(texts_) {}
 
 void TableOrder::addCurrent(const RecordTable& table) {
-  if (released_) return;
+  if (released_ || keysDropped_) return;
   scratch_.numeric = false;
   scratch_.number = 0;
   scratch_.text.clear();
@@ -181,7 +181,7 @@ void TableOrder::addCurrent(const RecordTable& table) {
     size_t n = std::min(scratch_.text.size(), width_);
     std::memcpy(key, scratch_.text.data(), n);
     std::memset(key + n, ' ', width_ - n);
-    if (index_.built()) index_.insert(key, record);
+    if (index_.built()) index_.insert(record);
   }
   // A record whose key is not below the last entry's keeps the entries
   // sorted; any other waits for the next sort.
@@ -268,6 +268,8 @@ void TableOrder::sortEntries() {
 
 size_t TableOrder::positionOf(uint32_t record) {
   if (cursor_ < entries_.size() && entries_[cursor_] == record) return cursor_;
+  if (keysDropped_)
+    return size_t(std::find(entries_.begin(), entries_.end(), record) - entries_.begin());
   auto it = std::lower_bound(entries_.begin(), entries_.end(), record,
                              [this](uint32_t a, uint32_t b) { return less(a, b); });
   return size_t(it - entries_.begin());
@@ -288,6 +290,7 @@ uint32_t TableOrder::nextFromSearch(uint32_t record) {
 }
 
 uint32_t TableOrder::seek(std::string_view text) {
+  if (keysDropped_) return 0;
   if (numeric_) return seekNumber(readNumberField(text));
   if (text.size() >= width_) return seekFullKey(text.data());
   return seekPrefix(text);
@@ -333,14 +336,13 @@ uint32_t TableOrder::seekFullKey(const char* key) { return seekFullKey(key, inde
 uint32_t TableOrder::seekFullKey(const char* key, uint64_t hash) {
   if (!index_.built()) {
     index_.reserve(entries_.size());
-    for (uint32_t record = 1; record <= entries_.size(); ++record)
-      index_.insert(text(record), record);
+    for (uint32_t record = 1; record <= entries_.size(); ++record) index_.insert(record);
   }
   return index_.find(key, hash);
 }
 
 uint32_t TableOrder::seek(std::string_view text, uint64_t hash) {
-  if (numeric_ || text.size() < width_) return seek(text);
+  if (keysDropped_ || numeric_ || text.size() < width_) return seek(text);
   return seekFullKey(text.data(), hash);
 }
 

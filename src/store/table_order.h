@@ -38,6 +38,9 @@ class TableOrder {
   // `sample` is the key computed on the table's current record when the
   // order is created: it fixes the key kind and, for a text, the key width.
   TableOrder(std::string_view name, KeyFunction key, Direction direction, const OrderKey& sample);
+  // The hash index refers to the order's own keys: an order stays in place.
+  TableOrder(const TableOrder&) = delete;
+  TableOrder& operator=(const TableOrder&) = delete;
 
   const std::string& name() const { return name_; }
   bool numeric() const { return numeric_; }
@@ -59,7 +62,7 @@ class TableOrder {
   // needs them; it reads only the order's own keys.
   void sort() { sortEntries(); }
   // Lets go of the hash index, which the next full-key seek builds again.
-  void releaseIndex() { index_ = KeyIndex(width_); }
+  void releaseIndex() { index_ = KeyIndex(texts_); }
   // Lets go of everything but the name, for an order that is no longer the
   // active one: the table never consults it again (only installing a new
   // order changes the active one), and keeps it only as one of its orders.
@@ -71,6 +74,18 @@ class TableOrder {
     entries_ = BlockVector<uint32_t>();
     sorted_ = 0;
     cursor_ = 0;
+    releaseIndex();
+  }
+
+  // Sorts the entries and lets go of the keys and the hash index, for an
+  // order that from now on is only traversed: with hundreds of thousands of
+  // records the keys are megabytes. The sequence and its traversal stay;
+  // records added later are not taken into it, and a seek finds nothing.
+  void sortAndDropKeys() {
+    sortEntries();
+    keysDropped_ = true;
+    numbers_ = BlockVector<int64_t>();
+    texts_.clear();
     releaseIndex();
   }
 
@@ -118,6 +133,11 @@ class TableOrder {
   void prefetchSeek(uint64_t hash) const {
     if (index_.built()) index_.prefetchHashed(hash);
   }
+  // Once prefetchSeek has had time: starts bringing the key the seek will
+  // compare into the cache as well.
+  void prefetchSeekKey(uint64_t hash) const {
+    if (index_.built()) index_.prefetchKey(hash);
+  }
   uint32_t peekSeek(std::string_view text, uint64_t hash) const {
     return index_.built() ? index_.find(text.data(), hash) : 0;
   }
@@ -147,6 +167,7 @@ class TableOrder {
   size_t cursor_ = 0;  // where the last record handed out sits
   KeyIndex index_;     // full key -> lowest record; built when needed
   bool released_ = false;
+  bool keysDropped_ = false;  // only the sorted sequence is left
 };
 
 }  // namespace kalvoro

@@ -170,6 +170,36 @@ TEST(TableOrderTest, CreatingUnderTheSameNameReplaces) {
   EXPECT_EQ(traversal(t), (std::vector<uint32_t>{1, 3, 2}));
 }
 
+// A listing's order: sorted and installed with its keys dropped, it is
+// traversed as before, also from a record reached otherwise (the search
+// for the next entry then goes without keys); a seek finds nothing, and a
+// record appended later stays out of it. releaseOrders leaves the table
+// without a sequence until the next order is installed.
+TEST(TableOrderTest, AnOrderWithoutItsKeysIsStillTraversed) {
+  for (auto key : {byName, byValue}) {
+    RecordTable t(testFields());
+    for (int64_t v : {1800, 2000, 1500, 2100, 1000, 1200, 2000}) appendRow(t, std::to_string(v), v);
+    t.createOrder("Ordine_Alfabetico", byLowerName, Direction::Ascending);
+    t.releaseOrders();
+    EXPECT_TRUE(traversal(t).empty());
+    t.seek(padded("2000"));
+    EXPECT_FALSE(t.found());
+
+    std::unique_ptr<TableOrder> order = t.prepareOrder("ordinamento", key, Direction::Descending);
+    order->sortAndDropKeys();
+    t.installOrder(std::move(order));
+    const std::vector<uint32_t> expected{4, 2, 7, 1, 3, 6, 5};
+    EXPECT_EQ(traversal(t), expected);
+    t.go(1);
+    t.skip();
+    EXPECT_EQ(t.recordNumber(), 3u);
+    t.seek(padded("2000"));
+    EXPECT_FALSE(t.found());
+    appendRow(t, "9999", 9999);
+    EXPECT_EQ(traversal(t), expected);
+  }
+}
+
 TEST(TableOrderTest, FoundIsFalseAfterAnyOtherMove) {
   RecordTable t(testFields());
   appendRow(t, "anna", 1);
@@ -304,7 +334,13 @@ TEST_P(TableOrderModelTest, MatchesAStableSort) {
       std::string hinted = padded(randomName());
       t.prefetchSeek(hinted);
       t.prefetchSeekRecord(hinted);
+      RecordTable::SeekHint hint = t.prepareSeek(hinted);
+      t.prefetchSeekKey(hint);
+      uint32_t peeked = t.peekSeek(hinted, hint);
       ASSERT_EQ(t.recordNumber(), uint32_t(names.size() - 1));
+      if (!numeric && peeked != 0) {
+        ASSERT_EQ(names[peeked], hinted);
+      }
     } else if (op < 9 && !numeric) {
       std::string text = padded(randomName());
       if (op == 8) text.resize(random() % 4);  // a prefix seek
