@@ -184,10 +184,36 @@ TEST(FaultTest, LineWithoutEndBeyondTheMemoryLimit) {
   EXPECT_FALSE(dir.exists("kalv-alphab.txt"));
 }
 
-// Games are appended while the run reads the file. Whatever part of them
-// the run saw, it saw whole lines in file order: the players listed are
-// those of the first games up to some game, and perhaps the White player of
-// the next.
+// What a run that read the file while it changed listed: whatever part of
+// the games it saw, it saw whole lines in file order, so the players listed
+// are those of the first games up to some game, and perhaps the White
+// player of the next (with a blank Black player, when the file ended
+// before its Black line). Returns that number of games.
+int expectAPrefixOfTheGames(const TempDir& dir, const RunResult& r) {
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  std::vector<std::string> names = listingNames(dir.read("kalv-alphab.txt"));
+  std::set<int> whites, blacks;
+  int blank = 0;
+  for (const std::string& name : names) {
+    if (name.empty()) {
+      ++blank;
+      continue;
+    }
+    EXPECT_EQ(name.size(), 7u) << name;
+    if (name.size() != 7u) return -1;
+    (name[0] == 'W' ? whites : blacks).insert(std::stoi(name.substr(1)));
+  }
+  const int games = int(blacks.size());
+  EXPECT_TRUE(int(whites.size()) == games || int(whites.size()) == games + 1);
+  EXPECT_LE(blank, int(whites.size()) - games);
+  EXPECT_TRUE(whites.empty() || *whites.rbegin() == int(whites.size()) - 1);  // no gaps
+  EXPECT_TRUE(blacks.empty() || *blacks.rbegin() == games - 1);
+  for (const char* f : kListingFiles) EXPECT_EQ(dir.read(f).size(), names.size() * kRow + 1) << f;
+  return games;
+}
+
+// Games are appended while the run reads the file.
 TEST(FaultTest, GameFileAppendedToWhileRead) {
   constexpr int kBefore = 30000;
   constexpr int kAfter = 50000;
@@ -202,23 +228,34 @@ TEST(FaultTest, GameFileAppendedToWhileRead) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ::close(fd);
-  RunResult r = run.finish();
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-
-  std::vector<std::string> names = listingNames(dir.read("kalv-alphab.txt"));
-  std::set<int> whites, blacks;
-  for (const std::string& name : names) {
-    ASSERT_EQ(name.size(), 7u) << name;
-    (name[0] == 'W' ? whites : blacks).insert(std::stoi(name.substr(1)));
-  }
-  const int games = int(blacks.size());
+  int games = expectAPrefixOfTheGames(dir, run.finish());
   EXPECT_GE(games, kBefore);
-  EXPECT_LE(int(whites.size()), kAfter);
-  EXPECT_TRUE(int(whites.size()) == games || int(whites.size()) == games + 1);
-  EXPECT_TRUE(whites.empty() || *whites.rbegin() == int(whites.size()) - 1);  // no gaps
-  EXPECT_TRUE(blacks.empty() || *blacks.rbegin() == games - 1);
-  for (const char* f : kListingFiles) EXPECT_EQ(dir.read(f).size(), names.size() * kRow + 1) << f;
+  EXPECT_LE(games, kAfter);
+}
+
+// The file shrinks while the run reads it, in steps, cutting lines in two:
+// the run ends where the file ended when it read there, without a failure.
+// Long move text between the games makes the reading take long enough for
+// the steps to fall into it.
+TEST(FaultTest, GameFileTruncatedWhileRead) {
+  constexpr int kGames = 20000;
+  TempDir dir;
+  std::string games;
+  const std::string moves = [] {
+    std::string line;
+    for (int i = 1; i <= 9; ++i) line += std::to_string(i) + ". e4 e5 ";
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += line + "\r\n";
+    return text + "\r\n";
+  }();
+  for (int i = 0; i < kGames; ++i) games += uniqueGames(i, i + 1) + moves;
+  dir.write("shrink.pgn", games);
+  ChildRun run(dir.path(), {"shrink.pgn"});
+  for (size_t size = games.size(); size > games.size() / 16; size -= games.size() / 64) {
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+    ASSERT_EQ(::truncate(dir.file("shrink.pgn").c_str(), off_t(size - 3)), 0);
+  }
+  EXPECT_LE(expectAPrefixOfTheGames(dir, run.finish()), kGames);
 }
 
 }  // namespace
