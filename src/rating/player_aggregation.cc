@@ -211,8 +211,8 @@ struct QueuedGame {
 };
 
 // The games read ahead of the one counted, as in accumulateGames: a game's
-// players' index slots are prefetched when it is queued, their tallies
-// half-way to its turn.
+// players' index slots are prefetched when it is queued, their stored keys
+// three quarters of the way to its turn, their tallies half-way.
 struct GameAccumulator::Ahead {
   std::array<QueuedGame, kLookAhead> games;
   size_t first = 0;  // the oldest game queued

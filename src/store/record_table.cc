@@ -219,7 +219,6 @@ void RecordTable::installOrder(std::unique_ptr<TableOrder> order) {
 }
 
 void RecordTable::releaseOrders() {
-  bringOrdersUpToDate();
   for (auto& order : orders_) order->release();
 }
 

@@ -120,9 +120,9 @@ class RecordTable {
   // A seek prepared ahead, for a loop that seeks many keys of the active
   // order's full width: prepareSeek computes the key's hash once and starts
   // bringing its index slot into the cache; prefetchSeekKey the stored key
-  // the seek compares; peekSeek is the record the seek
-  // would find now (0 for none, or when the order has no index yet), for
-  // prefetching what belongs to it; seek with the hint is seek without it.
+  // the seek compares; peekSeek is the record the seek would find now (0 for
+  // none, or when the order has no index yet), for prefetching what belongs
+  // to it; seek with the hint is seek without it.
   // A hint stays valid while records are appended, not across orders.
   struct SeekHint {
     uint64_t hash = 0;

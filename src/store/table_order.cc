@@ -167,7 +167,7 @@ TableOrder::TableOrder(std::string_view name, KeyFunction key, Direction directi
       index_(texts_) {}
 
 void TableOrder::addCurrent(const RecordTable& table) {
-  if (released_ || keysDropped_) return;
+  if (keysDropped_) return;
   scratch_.numeric = false;
   scratch_.number = 0;
   scratch_.text.clear();

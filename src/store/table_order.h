@@ -68,13 +68,10 @@ class TableOrder {
   // order changes the active one), and keeps it only as one of its orders.
   // Records added later are not taken into it.
   void release() {
-    released_ = true;
-    numbers_ = BlockVector<int64_t>();
-    texts_.clear();
+    dropKeys();
     entries_ = BlockVector<uint32_t>();
     sorted_ = 0;
     cursor_ = 0;
-    releaseIndex();
   }
 
   // Sorts the entries and lets go of the keys and the hash index, for an
@@ -83,10 +80,7 @@ class TableOrder {
   // records added later are not taken into it, and a seek finds nothing.
   void sortAndDropKeys() {
     sortEntries();
-    keysDropped_ = true;
-    numbers_ = BlockVector<int64_t>();
-    texts_.clear();
-    releaseIndex();
+    dropKeys();
   }
 
   // The records in the order's sequence, sorted first if need be: valid
@@ -144,6 +138,14 @@ class TableOrder {
   uint32_t seek(std::string_view text, uint64_t hash);
 
  private:
+  // Lets go of the keys and the hash index: no entry is added after this,
+  // and a seek finds nothing.
+  void dropKeys() {
+    keysDropped_ = true;
+    numbers_ = BlockVector<int64_t>();
+    texts_.clear();
+    releaseIndex();
+  }
   const char* text(uint32_t record) const { return texts_.at(record - 1); }
   bool less(uint32_t a, uint32_t b) const;
   void sortEntries();
@@ -164,10 +166,9 @@ class TableOrder {
   FixedBlocks texts_;              // character keys by record number - 1
   BlockVector<uint32_t> entries_;  // record numbers; sorted up to sorted_
   size_t sorted_ = 0;
-  size_t cursor_ = 0;  // where the last record handed out sits
-  KeyIndex index_;     // full key -> lowest record; built when needed
-  bool released_ = false;
-  bool keysDropped_ = false;  // only the sorted sequence is left
+  size_t cursor_ = 0;         // where the last record handed out sits
+  KeyIndex index_;            // full key -> lowest record; built when needed
+  bool keysDropped_ = false;  // released, or only the sorted sequence is left
 };
 
 }  // namespace kalvoro

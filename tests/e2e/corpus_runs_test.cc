@@ -7,10 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "fuzz/run_paths_input.h"
@@ -68,44 +66,34 @@ TEST(CorpusRuns, TheSameBytesFromTheLinuxAndTheWindowsProgram) {
   }
   std::sort(inputs.begin(), inputs.end());
   ASSERT_FALSE(inputs.empty());
-  // Each input's two runs, several inputs at a time: a run under Wine waits
-  // mostly on Wine's server, and the kept inputs are many.
+  // Each input's two runs, one input at a time: Wine programs started side
+  // by side were seen to lose their server now and then.
   struct Pair {
     bool decoded = false;
     Observed onLinux, onWindows;
   };
   std::vector<Pair> pairs(inputs.size());
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t i; (i = next++) < inputs.size();) {
-      const std::string bytes = readFile(inputs[i].string());
-      RunInput input;
-      if (!decodeRunInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), input)) {
-        continue;
-      }
-      pairs[i].decoded = true;
-      pairs[i].onLinux = runIn(input, linuxProgramCommand({"g.pgn"}));
-      // Wine's own client may lose its server connection when many
-      // programs start at once; such a run says so, or shows nothing at all
-      // where the Linux program showed something, and is run again (a fault
-      // of the program itself shows on every try).
-      for (int attempt = 0; attempt < 3; ++attempt) {
-        pairs[i].onWindows = runIn(input, kalvoroCommand({"g.pgn"}));
-        const RunResult& r = pairs[i].onWindows.result;
-        const bool wineLost =
-            r.err.find("wine client error") != std::string::npos ||
-            (r.out.empty() && r.err.empty() && !pairs[i].onLinux.result.out.empty());
-        if (!wineLost) break;
-      }
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    const std::string bytes = readFile(inputs[i].string());
+    RunInput input;
+    if (!decodeRunInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), input)) {
+      continue;
     }
-  };
-  std::vector<std::thread> workers;
-  // One at a time: Wine programs started side by side were seen to lose
-  // their server now and then.
-  for (unsigned i = 0; i < 1; ++i) {
-    workers.emplace_back(work);
+    pairs[i].decoded = true;
+    pairs[i].onLinux = runIn(input, linuxProgramCommand({"g.pgn"}));
+    // Wine's own client may lose its server connection when many
+    // programs start at once; such a run says so, or shows nothing at all
+    // where the Linux program showed something, and is run again (a fault
+    // of the program itself shows on every try).
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      pairs[i].onWindows = runIn(input, kalvoroCommand({"g.pgn"}));
+      const RunResult& r = pairs[i].onWindows.result;
+      const bool wineLost =
+          r.err.find("wine client error") != std::string::npos ||
+          (r.out.empty() && r.err.empty() && !pairs[i].onLinux.result.out.empty());
+      if (!wineLost) break;
+    }
   }
-  for (std::thread& w : workers) w.join();
   for (size_t n = 0; n < inputs.size(); ++n) {
     if (!pairs[n].decoded) continue;
     SCOPED_TRACE(inputs[n].filename().string());
