@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "console/call_chain.h"
 #include "console/console.h"
@@ -40,9 +41,30 @@ constexpr std::array<ResultRule, 3> kResultRules{{
     {"0-1", -400, 400},
 }};
 
-// The player key of a 25-byte name field: A-Z lowercased.
+// Eight bytes with A-Z lowercased: a byte whose top bit is clear and whose
+// low seven bits lie in 'A'..'Z' gets 0x20. Each byte's sums stay below 0x100,
+// so no carry crosses into the next byte.
+uint64_t lowercaseWord(uint64_t x) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kTops = kOnes * 0x80;
+  uint64_t low = x & ~kTops;
+  uint64_t fromA = low + kOnes * (0x80 - 'A');
+  uint64_t pastZ = low + kOnes * (0x80 - 'Z' - 1);
+  uint64_t upper = fromA & ~pastZ & ~x & kTops;
+  return x | (upper >> 2);
+}
+
+// The player key of a 25-byte name field: A-Z lowercased, a word at a time
+// (the streamed count makes two keys a game). `key` may be `name`.
 void lowercaseKey(const char* name, char* key) {
-  for (size_t i = 0; i < kKeyWidth; ++i) {
+  size_t i = 0;
+  for (; i + 8 <= kKeyWidth; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, name + i, 8);
+    word = lowercaseWord(word);
+    std::memcpy(key + i, &word, 8);
+  }
+  for (; i < kKeyWidth; ++i) {
     char c = name[i];
     key[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
   }

@@ -144,6 +144,26 @@ TEST(PlayerAggregationTest, Cases) {
   }
 }
 
+// The key lowercases A-Z and nothing else, whatever the bytes beside:
+// every byte value in every place, next to bytes at the edges of the range
+// and with the top bit set.
+TEST(PlayerAggregationTest, PlayerKeyLowercasesOnlyAToZ) {
+  for (int value = 0; value < 256; ++value) {
+    for (int other : {0x00, 0x40, int('A'), int('Z'), 0x5b, 0x7f, 0x80, 0xc1, 0xff}) {
+      for (int phase = 0; phase < 2; ++phase) {
+        std::string name(25, char(other));
+        for (size_t i = size_t(phase); i < name.size(); i += 2) name[i] = char(value);
+        std::string expected = name;
+        for (char& c : expected) {
+          if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        }
+        ASSERT_EQ(playerKey(name), expected) << value << " " << other << " " << phase;
+      }
+    }
+  }
+  EXPECT_EQ(playerKey("McDONALD"), "mcdonald                 ");
+}
+
 TEST(PlayerAggregationTest, FieldsThatOverflowRaiseTheirFailure) {
   struct Case {
     const char* what;

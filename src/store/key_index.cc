@@ -15,14 +15,34 @@ uint64_t mix(uint64_t h) {
   return h ^ (h >> 29);
 }
 
+uint64_t load(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+// Both halves of the full product, folded: every bit of either word reaches
+// most bits of the result.
+uint64_t fold(uint64_t a, uint64_t b) {
+  __extension__ using Wide = unsigned __int128;
+  Wide product = Wide(a) * b;
+  return uint64_t(product) ^ uint64_t(product >> 64);
+}
+
+// A key of 8 bytes or more is taken 16 bytes at a time, the last 16 bytes
+// (or the first and the last 8) overlapping the rest: the products of the
+// pairs do not wait for one another, where a word-by-word chain would make
+// each wait for the one before. Each pair's place goes into its product.
 uint64_t hashBytes(const char* p, size_t n) {
+  constexpr uint64_t kSeeds[4] = {0xA0761D6478BD642Full, 0xE7037ED1A0B428DBull,
+                                  0x8EBC6AF09C88C6E3ull, 0x589965CC75374CC3ull};
   uint64_t h = 0xCBF29CE484222325ull ^ n;
-  for (; n >= 8; p += 8, n -= 8) {
-    uint64_t word;
-    std::memcpy(&word, p, 8);
-    h = mix(h ^ word);
-  }
-  if (n > 0) {
+  if (n >= 8) {
+    for (size_t i = 0; i + 16 < n; i += 16)
+      h ^= fold(load(p + i) ^ kSeeds[0], load(p + i + 8) ^ (kSeeds[1] + i));
+    const char* last = n >= 16 ? p + n - 16 : p;
+    h ^= fold(load(last) ^ kSeeds[2], load(p + n - 8) ^ kSeeds[3]);
+  } else if (n > 0) {
     uint64_t word = 0;
     std::memcpy(&word, p, n);
     h = mix(h ^ word);
@@ -33,16 +53,15 @@ uint64_t hashBytes(const char* p, size_t n) {
 }
 
 // Equality of two keys, a word at a time (keys are short; no library call).
+// From 8 bytes on, the last word overlaps the one before.
 bool sameKey(const char* a, const char* b, size_t n) {
   uint64_t diff = 0;
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t x, y;
-    std::memcpy(&x, a + i, 8);
-    std::memcpy(&y, b + i, 8);
-    diff |= x ^ y;
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8) diff |= load(a + i) ^ load(b + i);
+    diff |= load(a + n - 8) ^ load(b + n - 8);
+    return diff == 0;
   }
-  for (; i < n; ++i) diff |= uint64_t(static_cast<unsigned char>(a[i] ^ b[i]));
+  for (size_t i = 0; i < n; ++i) diff |= uint64_t(static_cast<unsigned char>(a[i] ^ b[i]));
   return diff == 0;
 }
 
