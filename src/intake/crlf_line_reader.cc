@@ -68,7 +68,8 @@ CrlfLineReader::CrlfLineReader(std::unique_ptr<ByteSource> source, size_t blockS
       blockSize_(std::max<size_t>(blockSize, 1)),
       readSize_(std::min(blockSize_, kFirstRead)),
       lfs_(kChunk + 4),
-      scanner_(scanner) {
+      scanner_(scanner),
+      marked_(std::make_unique_for_overwrite<MarkedLine[]>(kIndexCapacity)) {
   if (!source_) eof_ = true;
 }
 
@@ -97,7 +98,6 @@ LineStatus CrlfLineReader::readMore() {
     std::memmove(data_, data_ + begin_, end_ - begin_);
     end_ -= begin_;
     scan_ -= begin_;
-    window_ -= std::min(window_, begin_);
     begin_ = 0;
   }
   if (capacity_ < end_ + readSize_ + kScanReach) {
@@ -128,13 +128,7 @@ LineStatus CrlfLineReader::readMore() {
   return LineStatus::Line;
 }
 
-LineStatus CrlfLineReader::findMarked(const LineMarker& marker) {
-  // A mark left in the window is taken by nextMarkedLine before it calls.
-  if (!marked_ && bits_.ends != 0) {  // a window's last lines, unmarked
-    passed_ += bitCount(bits_.ends);
-    begin_ = window_ + kWindow - size_t(std::countl_zero(bits_.ends));
-  }
-  bits_ = {};
+LineStatus CrlfLineReader::indexMarked(const LineMarker& marker) {
   // A mark in the last two bytes read is held back until the two bytes
   // after it are read too: only then does the scan know whether it is
   // followed as the marker requires. At the end of the file nothing follows.
@@ -145,39 +139,30 @@ LineStatus CrlfLineReader::findMarked(const LineMarker& marker) {
     if (end_ >= 1 && data_[end_ - 1] == marker.mark) return end_ - 1;
     return end_;
   };
-  while (scan_ >= limit()) {
-    if (eof_) return LineStatus::End;
-    LineStatus status = readMore();
-    if (status != LineStatus::Line && status != LineStatus::End) return status;
-  }
-  const size_t scanEnd = limit();
-  size_t size = scanEnd - scan_;
-  if (marked_) {
-    // Looking for the end of a marked line: the next window whole.
-    window_ = scan_;
-    bits_ = scanner_.window(data_ + scan_, size, marker);
-  } else {
-    SkipResult skipped;
-    size_t at = scanner_.skip(data_ + scan_, size, marker, skipped, bits_);
-    passed_ += skipped.endCount;
-    if (skipped.endCount > 0) begin_ = scan_ + skipped.afterLastEnd;
-    if (at == size) {
-      scan_ = scanEnd;
-      return LineStatus::Line;
+  markedCount_ = nextMarked_ = 0;
+  for (;;) {
+    if (size_t scanEnd = limit(); scan_ < scanEnd) {
+      scan_ += scanner_.index(data_ + scan_, scanEnd - scan_, scan_, marker, index_, marked_.get(),
+                              markedCount_);
+      if (markedCount_ > 0) return LineStatus::Line;
+      continue;
     }
-    window_ = scan_ + at;
+    if (eof_) break;  // the bytes after the last line end are dropped
+    // The unfinished line moves to the front of the buffer with the next read.
+    begin_ = index_.lineBegin;
+    LineStatus status = readMore();
+    index_.lineBegin = begin_;
+    if (status == LineStatus::Error) return status;
   }
-  scan_ = std::min(window_ + kWindow, scanEnd);
-  return LineStatus::Line;
+  return LineStatus::End;
 }
 
 void CrlfLineReader::abandon() {
   eof_ = true;
   begin_ = end_ = scan_ = 0;
   nextLf_ = lfCount_ = 0;
-  marked_ = false;
-  bits_ = {};
-  passed_ = 0;
+  markedCount_ = nextMarked_ = 0;
+  index_ = {};
 }
 
 }  // namespace kalvoro

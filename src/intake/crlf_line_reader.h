@@ -1,17 +1,21 @@
 // CrlfLineReader delivers the lines of the game file, each without its CR LF.
 // Only the pair CR LF ends a line; a lone CR or LF is an ordinary byte, and
 // bytes after the last CR LF are never delivered. The file is read in blocks
-// that grow to 1 MiB while the reads come back full, and line ends are found 64 bytes at a time
-// with vector compares, so reading costs about what reading the file does; a line may be of any
-// length. nextLine delivers every line; nextMarkedLine only the lines that
-// hold a given marker (the lines a tag rule may match) and counts the others
-// in passing, which spares a call for each line of move text.
+// that grow to 256 KiB while the reads come back full: a block that stays in
+// the core's own cache between the system's copy and the scan costs less
+// than a larger one, read fewer times. Line ends are found 64 bytes at a
+// time with vector compares, so reading costs about what reading the file
+// does; a line may be of any length. nextLine delivers every line;
+// nextMarkedLine only the lines that hold a given marker (the lines a tag
+// rule may match) and counts the others in passing, which spares a call for
+// each line of move text.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "intake/line_scan.h"
@@ -29,7 +33,7 @@ class CrlfLineReader {
  public:
   // source may be null: the reader then reports End at once. The scanner is
   // the fastest one unless a test chooses.
-  explicit CrlfLineReader(std::unique_ptr<ByteSource> source, size_t blockSize = 1 << 20,
+  explicit CrlfLineReader(std::unique_ptr<ByteSource> source, size_t blockSize = 1 << 18,
                           const LineScanner& scanner = bestLineScanner());
 
   LineStatus nextLine(std::string_view& line) {
@@ -53,39 +57,22 @@ class CrlfLineReader {
   // The next line that holds the marker, with the count of lines passed
   // since the previous one delivered (or the start); at End or Error,
   // `passed` counts the lines since then. Not to be mixed with nextLine.
-  // Inline for the usual case, a marked line ending in the window where it
-  // was found.
+  // The marked lines are found many at a time (LineScanner::index); inline
+  // is only the handing out of the next one found.
   LineStatus nextMarkedLine(const LineMarker& marker, std::string_view& line, uint64_t& passed) {
-    for (;;) {
-      if (!marked_ && bits_.marks != 0) {
-        // A mark in the window: its line starts after the line ends before it.
-        uint64_t before = bits_.ends & ((bits_.marks & -bits_.marks) - 1);
-        if (before != 0) {
-          passed_ += bitCount(before);
-          begin_ = window_ + kScanWindow - size_t(__builtin_clzll(before));
-          bits_.ends &= ~before;
-        }
-        marked_ = true;
-      }
-      if (marked_ && bits_.ends != 0) {
-        size_t end = size_t(__builtin_ctzll(bits_.ends));
-        size_t lf = window_ + end;
-        line = std::string_view(data_ + begin_, lf - 1 - begin_);
-        begin_ = lf + 1;
-        bits_.ends &= bits_.ends - 1;
-        bits_.marks &= end == 63 ? 0 : ~uint64_t(0) << (end + 1);  // the rest of that line
-        marked_ = false;
-        passed = passed_;
-        passed_ = 0;
-        return LineStatus::Line;
-      }
-      LineStatus status = findMarked(marker);
+    if (nextMarked_ == markedCount_) {
+      // Nothing out of line takes `line`, so that the caller's copy of it
+      // may stay in registers.
+      LineStatus status = indexMarked(marker);
       if (status != LineStatus::Line) {
-        passed = passed_;
-        passed_ = 0;
+        passed = std::exchange(index_.passed, 0);
         return status;
       }
     }
+    const MarkedLine& found = marked_[nextMarked_++];
+    line = std::string_view(data_ + found.begin, found.end - found.begin);
+    passed = found.passed;
+    return LineStatus::Line;
   }
   int errorNumber() const { return error_; }
   // Ends the intake at a read error: the bytes since the last terminator are dropped.
@@ -99,10 +86,9 @@ class CrlfLineReader {
   // Reads another block after the bytes held, keeping the unfinished line:
   // Line when bytes came, else End or Error.
   LineStatus readMore();
-  // Goes on to the start of the next marked line, or when one is found to
-  // the next window with line ends: Line when there is more to look at,
-  // else End or Error.
-  LineStatus findMarked(const LineMarker& marker);
+  // Finds the next marked lines, reading more when all bytes read are
+  // indexed: Line when some are found, else End or Error.
+  LineStatus indexMarked(const LineMarker& marker);
 
   std::unique_ptr<ByteSource> source_;
   // The first read's size; reads double from it up to blockSize_.
@@ -122,14 +108,14 @@ class CrlfLineReader {
   size_t chunkBase_ = 0;       // the byte the offsets count from
   size_t lfCount_ = 0;
   size_t nextLf_ = 0;  // the next offset to look at
-  // nextMarkedLine's place: the window being worked through (its bits not
-  // yet dealt with; none when it is done); whether the line from begin_ on
-  // holds the marker; lines passed and not yet reported.
+  // nextMarkedLine's place: the marked lines found and not yet delivered
+  // (from nextMarked_ to markedCount_), and the index pass's state, whose
+  // line start is begin_ whenever more is read.
   const LineScanner& scanner_;
-  size_t window_ = 0;
-  WindowBits bits_;
-  bool marked_ = false;
-  uint64_t passed_ = 0;
+  std::unique_ptr<MarkedLine[]> marked_;  // kIndexCapacity, touched only as used
+  size_t markedCount_ = 0;
+  size_t nextMarked_ = 0;
+  IndexState index_;
   bool eof_ = false;
   int error_ = 0;
 };

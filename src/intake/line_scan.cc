@@ -24,42 +24,91 @@ inline WindowBits cut(WindowBits bits, size_t size) {
 }
 
 // One scanner from a function giving the 64-bit mask of the bytes equal to c
-// at p: its window function and the skipping loop around it, compiled for
+// at p: its window function and the index loop around it, compiled for
 // the instruction set named by `Target` so that the compares stay inline.
-#define KALVORO_LINE_SCANNER(Prefix, Target, Eq, Count)                                         \
-  Target inline WindowBits Prefix##Bits(const char* p, size_t size, LineMarker m) {             \
-    uint64_t marks = Eq(p, m.mark);                                                             \
-    /* Most windows of move text hold no mark byte: no followers to compare. */                 \
-    if (marks != 0) {                                                                           \
-      uint64_t followed = 0;                                                                    \
-      for (const auto& pair : m.followers) followed |= Eq(p + 1, pair[0]) & Eq(p + 2, pair[1]); \
-      marks &= followed;                                                                        \
-    }                                                                                           \
-    return cut(WindowBits{Eq(p, '\n') & Eq(p - 1, '\r'), marks}, size);                         \
-  }                                                                                             \
-  Target WindowBits Prefix##Window(const char* p, size_t size, const LineMarker& m) {           \
-    return Prefix##Bits(p, size, m);                                                            \
-  }                                                                                             \
-  /* The marker and the sums are kept in locals, so that no store through */                    \
-  /* `skipped` makes the compiler load the marker again. */                                     \
-  Target size_t Prefix##Skip(const char* p, size_t size, const LineMarker& marker,              \
-                             SkipResult& skipped, WindowBits& found) {                          \
-    const LineMarker m = marker;                                                                \
-    uint64_t endCount = 0;                                                                      \
-    size_t afterLastEnd = skipped.afterLastEnd;                                                 \
-    size_t w = 0;                                                                               \
-    for (; w < size; w += kScanWindow) {                                                        \
-      WindowBits bits = Prefix##Bits(p + w, size - w, m);                                       \
-      if (bits.marks != 0) {                                                                    \
-        found = bits;                                                                           \
-        break;                                                                                  \
-      }                                                                                         \
-      endCount += Count(bits.ends);                                                             \
-      if (bits.ends != 0) afterLastEnd = w + kScanWindow - size_t(std::countl_zero(bits.ends)); \
-    }                                                                                           \
-    skipped.endCount += endCount;                                                               \
-    skipped.afterLastEnd = afterLastEnd;                                                        \
-    return w < size ? w : size;                                                                 \
+#define KALVORO_LINE_SCANNER(Prefix, Target, Eq, Count)                                          \
+  Target inline WindowBits Prefix##Bits(const char* p, size_t size, LineMarker m) {              \
+    uint64_t marks = Eq(p, m.mark);                                                              \
+    /* Most windows of move text hold no mark byte: no followers to compare. */                  \
+    if (marks != 0) {                                                                            \
+      uint64_t followed = 0;                                                                     \
+      for (const auto& pair : m.followers) followed |= Eq(p + 1, pair[0]) & Eq(p + 2, pair[1]);  \
+      marks &= followed;                                                                         \
+    }                                                                                            \
+    return cut(WindowBits{Eq(p, '\n') & Eq(p - 1, '\r'), marks}, size);                          \
+  }                                                                                              \
+  Target WindowBits Prefix##Window(const char* p, size_t size, const LineMarker& m) {            \
+    return Prefix##Bits(p, size, m);                                                             \
+  }                                                                                              \
+  /* The state and the marker are kept in locals, so that no store through */                    \
+  /* `out` makes the compiler load them again. */                                                \
+  Target size_t Prefix##Index(const char* p, size_t size, size_t base, const LineMarker& marker, \
+                              IndexState& state, MarkedLine* out, size_t& count) {               \
+    const LineMarker m = marker;                                                                 \
+    size_t lineBegin = state.lineBegin;                                                          \
+    bool marked = state.marked;                                                                  \
+    uint64_t passed = state.passed;                                                              \
+    size_t n = count;                                                                            \
+    size_t w = 0;                                                                                \
+    while (w < size && n <= kIndexCapacity - kMarkedPerWindow) {                                 \
+      WindowBits bits;                                                                           \
+      if (!marked) {                                                                             \
+        /* The usual windows, move text: their lines are passed. */                              \
+        uint64_t ended = 0;                                                                      \
+        size_t lastEnds = 0;                                                                     \
+        uint64_t lastEndBits = 0;                                                                \
+        for (; w < size; w += kScanWindow) {                                                     \
+          bits = Prefix##Bits(p + w, size - w, m);                                               \
+          if (bits.marks != 0) break;                                                            \
+          ended += Count(bits.ends);                                                             \
+          if (bits.ends != 0) {                                                                  \
+            lastEnds = w;                                                                        \
+            lastEndBits = bits.ends;                                                             \
+          }                                                                                      \
+        }                                                                                        \
+        passed += ended;                                                                         \
+        if (lastEndBits != 0)                                                                    \
+          lineBegin = base + lastEnds + kScanWindow - size_t(std::countl_zero(lastEndBits));     \
+        if (w >= size) break;                                                                    \
+      } else {                                                                                   \
+        bits = Prefix##Bits(p + w, size - w, m);                                                 \
+      }                                                                                          \
+      uint64_t ends = bits.ends;                                                                 \
+      uint64_t marks = bits.marks;                                                               \
+      const size_t at = base + w;                                                                \
+      for (;;) {                                                                                 \
+        if (!marked) {                                                                           \
+          if (marks == 0) {                                                                      \
+            if (ends != 0) {                                                                     \
+              passed += Count(ends);                                                             \
+              lineBegin = at + kScanWindow - size_t(std::countl_zero(ends));                     \
+            }                                                                                    \
+            break;                                                                               \
+          }                                                                                      \
+          /* The lines ended before the first marker are passed. */                              \
+          uint64_t before = ends & ((marks & -marks) - 1);                                       \
+          if (before != 0) {                                                                     \
+            passed += Count(before);                                                             \
+            lineBegin = at + kScanWindow - size_t(std::countl_zero(before));                     \
+            ends &= ~before;                                                                     \
+          }                                                                                      \
+          marked = true;                                                                         \
+        }                                                                                        \
+        if (ends == 0) break;                                                                    \
+        /* The next end ends the marked line; markers before it are in it. */                    \
+        size_t end = size_t(std::countr_zero(ends));                                             \
+        out[n++] = MarkedLine{lineBegin, at + end - 1, passed};                                  \
+        passed = 0;                                                                              \
+        lineBegin = at + end + 1;                                                                \
+        marked = false;                                                                          \
+        ends &= ends - 1;                                                                        \
+        marks &= end == 63 ? 0 : ~uint64_t(0) << (end + 1);                                      \
+      }                                                                                          \
+      w += kScanWindow;                                                                          \
+    }                                                                                            \
+    state = IndexState{lineBegin, marked, passed};                                               \
+    count = n;                                                                                   \
+    return w < size ? w : size;                                                                  \
   }
 
 #define KALVORO_NO_TARGET
@@ -124,15 +173,15 @@ inline size_t neonCount(uint64_t x) { return size_t(std::popcount(x)); }
 KALVORO_LINE_SCANNER(neon, KALVORO_NO_TARGET, neonEq, neonCount)
 #endif
 
-constexpr LineScanner kPortable{"portable", portableWindow, portableSkip};
+constexpr LineScanner kPortable{"portable", portableWindow, portableIndex};
 #if defined(KALVORO_NEON)
 // Every ARM64 processor has NEON: no check at run time.
-constexpr LineScanner kNeon{"neon", neonWindow, neonSkip};
+constexpr LineScanner kNeon{"neon", neonWindow, neonIndex};
 #endif
 #if defined(KALVORO_X86)
-constexpr LineScanner kSse2{"sse2", sse2Window, sse2Skip};
-constexpr LineScanner kAvx2{"avx2", avx2Window, avx2Skip};
-constexpr LineScanner kAvx512{"avx512bw", avx512Window, avx512Skip};
+constexpr LineScanner kSse2{"sse2", sse2Window, sse2Index};
+constexpr LineScanner kAvx2{"avx2", avx2Window, avx2Index};
+constexpr LineScanner kAvx512{"avx512bw", avx512Window, avx512Index};
 #endif
 
 }  // namespace

@@ -94,35 +94,75 @@ TEST(LineScanTest, EveryScannerGivesTheDefinedMasks) {
   }
 }
 
-TEST(LineScanTest, EveryScannerSkipsToTheFirstMarkedWindow) {
-  // Windows of line ends only, then one with a marker at a place of its
-  // own; the skip passes the first, counts their ends and stops there.
+// The marked lines of [0, size) by their definition, a byte at a time: a
+// line ends at each LF with CR before it and is marked when a marker starts
+// at one of its bytes (its followers may lie past `size`).
+std::vector<MarkedLine> definedMarkedLines(const char* p, size_t size, IndexState& state,
+                                           const LineMarker& marker) {
+  std::vector<MarkedLine> lines;
+  for (size_t i = 0; i < size; ++i) {
+    if (p[i] == '\n' && p[i - 1] == '\r') {
+      if (state.marked) {
+        lines.push_back({state.lineBegin, i - 1, state.passed});
+        state.passed = 0;
+      } else {
+        ++state.passed;
+      }
+      state.lineBegin = i + 1;
+      state.marked = false;
+    } else if (definedBits(p + i, 1, marker).marks != 0) {
+      state.marked = true;
+    }
+  }
+  return lines;
+}
+
+// Index passes over the window cases and over lines of every length with
+// markers in them, in pieces cut at every place of the first windows (the
+// state carried from one piece to the next) and with the output nearly full
+// (the pass stops early, and the next one goes on where it stopped): the
+// lines found, their counts and the state are the defined ones.
+TEST(LineScanTest, EveryScannerIndexesTheDefinedMarkedLines) {
+  std::vector<std::string> cases = windowCases();
+  std::string lines;
+  for (size_t length = 0; length <= 2 * kScanWindow + 1; ++length) {
+    std::string line(length, 'm');
+    if (length >= 3) line.replace(length % 3 == 0 ? 0 : length - 3, 3, "[Bl");
+    if (length % 5 == 0) line = "[Wh[Re" + line;  // more than one marker in a line
+    lines += line + "\r\n";
+  }
+  cases.push_back(lines + "tail[Wh");
   for (const LineScanner* scanner : availableLineScanners()) {
-    for (size_t windows : {size_t(0), size_t(1), size_t(5)}) {
-      for (size_t at : {size_t(0), size_t(1), size_t(31), size_t(62), size_t(63)}) {
-        std::string bytes;
-        for (size_t w = 0; w < windows; ++w) {
-          std::string window(kScanWindow, 'x');
-          window.replace(w % 60, 2, "\r\n");
-          window.replace(62, 2, "\r\n");  // the last line end at the window's edge
-          bytes += window;
+    for (const std::string& bytes : cases) {
+      ScanBuffer buffer(bytes, 'x');
+      IndexState wantState;
+      const std::vector<MarkedLine> want =
+          definedMarkedLines(buffer.data(), bytes.size(), wantState, kMarker);
+      for (size_t cut = 0; cut <= std::min(bytes.size(), 2 * kScanWindow + 1); ++cut) {
+        for (size_t startCount : {size_t(0), kIndexCapacity - kMarkedPerWindow}) {
+          std::vector<MarkedLine> out(kIndexCapacity);
+          std::vector<MarkedLine> got;
+          IndexState state;
+          size_t at = 0;
+          auto pass = [&](size_t end) {
+            while (at < end) {
+              size_t count = startCount;
+              at += scanner->index(buffer.data() + at, end - at, at, kMarker, state, out.data(),
+                                   count);
+              ASSERT_LE(count, kIndexCapacity);
+              got.insert(got.end(), out.begin() + ptrdiff_t(startCount),
+                         out.begin() + ptrdiff_t(count));
+              startCount = 0;  // nearly full only at the first pass
+            }
+          };
+          pass(cut);
+          pass(bytes.size());
+          ASSERT_TRUE(got == want) << scanner->name << " cut " << cut << " from " << startCount
+                                   << " in " << ::testing::PrintToString(bytes);
+          EXPECT_EQ(state.lineBegin, wantState.lineBegin) << scanner->name;
+          EXPECT_EQ(state.marked, wantState.marked) << scanner->name;
+          EXPECT_EQ(state.passed, wantState.passed) << scanner->name;
         }
-        std::string last(kScanWindow + 3, 'y');
-        last.replace(at, 3, "[Bl");
-        bytes += last;
-        ScanBuffer buffer(bytes, 'x');
-        SkipResult skipped;
-        WindowBits found;
-        size_t stop = scanner->skip(buffer.data(), bytes.size(), kMarker, skipped, found);
-        EXPECT_EQ(stop, windows * kScanWindow) << scanner->name << " " << windows << " " << at;
-        EXPECT_EQ(skipped.endCount, 2 * windows) << scanner->name;
-        EXPECT_EQ(skipped.afterLastEnd, windows ? windows * kScanWindow : 0) << scanner->name;
-        EXPECT_EQ(found.marks, uint64_t(1) << at) << scanner->name;
-        // Without a marker the skip runs to the end.
-        std::string plain = bytes.substr(0, windows * kScanWindow);
-        SkipResult all;
-        EXPECT_EQ(scanner->skip(buffer.data(), plain.size(), kMarker, all, found), plain.size());
-        EXPECT_EQ(all.endCount, 2 * windows) << scanner->name;
       }
     }
   }
