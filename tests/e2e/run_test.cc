@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 
 #include "support/run_binary.h"
@@ -13,6 +14,7 @@ namespace kalvoro {
 namespace {
 
 using testing::readFile;
+using testing::runCommand;
 using testing::runKalvoro;
 using testing::RunOptions;
 using testing::RunResult;
@@ -265,6 +267,24 @@ TEST(RunTest, StandardInputThatNeverEndsDoesNotStopARunWithoutFailures) {
   RunResult r = runKalvoro(dir.path(), {"g.pgn"}, openKeyboard("zz"));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.substr(r.out.size() - kSummary.size()), kSummary);
+}
+
+// The harness itself: keys the program ends without reading (far more
+// than a pipe holds) cost the test nothing, and the program starts with
+// SIGPIPE's default action, as from a shell.
+TEST(RunTest, KeysLeftUnreadAndTheProgramsOwnSigpipe) {
+  TempDir dir;
+  RunOptions options;
+  options.input = std::string(4 << 20, 'y');
+  RunResult r = runKalvoro(dir.path(), {}, options);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("syntax: kalvoro filename.pgn"), std::string::npos);
+  if (underWine()) return;
+  RunResult status =
+      testing::runCommand(dir.path(), {"/bin/sh", "-c", "grep SigIgn: /proc/self/status"});
+  ASSERT_EQ(status.out.substr(0, 7), "SigIgn:") << status.out;
+  const unsigned long long ignored = std::stoull(status.out.substr(7), nullptr, 16);
+  EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << status.out;
 }
 
 // twic0920: 2,245 games; the distinct player keys (first 25 bytes of the

@@ -34,9 +34,11 @@ ChildRun::ChildRun(const std::string& dir, const std::vector<std::string>& args,
   for (auto& a : argvStore) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  ignoreBrokenPipes();
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
+    restoreBrokenPipeInChild();
     ::setsid();  // no controlling terminal
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);

@@ -97,8 +97,16 @@ RunResult runKalvoro(const std::string& dir, const std::vector<std::string>& arg
   return runCommand(dir, kalvoroCommand(args), options);
 }
 
+void ignoreBrokenPipes() {
+  static const bool ignored = [] { return ::signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
+  (void)ignored;
+}
+
+void restoreBrokenPipeInChild() { ::signal(SIGPIPE, SIG_DFL); }
+
 RunResult runCommand(const std::string& dir, const std::vector<std::string>& command,
                      const RunOptions& options) {
+  ignoreBrokenPipes();
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC)) {
     throw std::runtime_error("pipe failed");
@@ -111,6 +119,7 @@ RunResult runCommand(const std::string& dir, const std::vector<std::string>& com
   pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
+    restoreBrokenPipeInChild();
     ::setsid();  // no controlling terminal
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);

@@ -50,6 +50,13 @@ RunResult runCommand(const std::string& dir, const std::vector<std::string>& arg
                      const RunOptions& options = {});
 
 // True when the program under test is a kalvoro.exe run under Wine.
+// A child that exits before it has read the keys written to it must not
+// take the test with it: the test process ignores SIGPIPE (a write then
+// fails with EPIPE), and each child gets the default action back before it
+// starts the program, which would otherwise inherit the ignored signal.
+void ignoreBrokenPipes();
+void restoreBrokenPipeInChild();
+
 bool underWine();
 // True when the program under test runs under KALVORO_E2E_EMULATOR.
 bool underEmulator();
