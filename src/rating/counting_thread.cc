@@ -35,7 +35,11 @@ void CountingThread::handOver() {
     return;
   }
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return full_.size() < kMaxBatches || failure_; });
+  if (full_.size() >= kMaxBatches && !failure_) {
+    adderWaits_ = true;
+    changed_.wait(lock, [this] { return full_.size() <= kResumeAt || failure_; });
+    adderWaits_ = false;
+  }
   if (failure_) std::rethrow_exception(failure_);
   full_.push_back(std::move(batch_));
   if (spare_.empty()) {
@@ -45,8 +49,9 @@ void CountingThread::handOver() {
     spare_.pop_back();
     batch_.count = 0;
   }
+  const bool wake = countingWaits_ && full_.size() >= kWakeAt;
   lock.unlock();
-  changed_.notify_all();
+  if (wake) changed_.notify_all();
 }
 
 void CountingThread::finish() {
@@ -73,12 +78,18 @@ void CountingThread::run() {
     {
       std::unique_lock lock(mutex_);
       if (!batch.games.empty()) spare_.push_back(std::move(batch));  // counted, for reuse
-      changed_.wait(lock, [this] { return stop_ || done_ || !full_.empty(); });
+      if (full_.empty() && !stop_ && !done_) {
+        countingWaits_ = true;
+        changed_.wait(lock, [this] { return stop_ || done_ || full_.size() >= kWakeAt; });
+        countingWaits_ = false;
+      }
       if (stop_ || full_.empty()) return;  // stopped, or done with every batch counted
       batch = std::move(full_.front());
       full_.pop_front();
+      const bool wake = adderWaits_ && full_.size() <= kResumeAt;
+      lock.unlock();
+      if (wake) changed_.notify_all();  // room for more batches
     }
-    changed_.notify_all();  // room for another batch
     try {
       for (size_t i = 0; i < batch.count; ++i) accumulator.countGame(batch.games[i]);
     } catch (...) {

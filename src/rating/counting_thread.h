@@ -46,6 +46,13 @@ class CountingThread {
  private:
   static constexpr size_t kBatchGames = 512;
   static constexpr size_t kMaxBatches = 8;  // handed over and not yet counted
+  // Each thread sleeps only for several batches' worth of the other's work:
+  // the counting thread, finding none, until kWakeAt are handed over; the
+  // adding thread, finding kMaxBatches, until they are down to kResumeAt. A
+  // thread that keeps pace is then woken a few times a thousand games, not
+  // at every batch (a wake-up costs a system call on both sides).
+  static constexpr size_t kWakeAt = 4;
+  static constexpr size_t kResumeAt = kMaxBatches / 2;
 
   // The first `count` of the games are the batch.
   struct Batch {
@@ -82,8 +89,10 @@ class CountingThread {
   std::condition_variable changed_;
   std::deque<Batch> full_;  // in game order
   std::vector<Batch> spare_;
-  bool done_ = false;  // no more batches come
-  bool stop_ = false;  // drop what is left
+  bool done_ = false;           // no more batches come
+  bool stop_ = false;           // drop what is left
+  bool countingWaits_ = false;  // for kWakeAt batches
+  bool adderWaits_ = false;     // for the batches to be down to kResumeAt
   std::exception_ptr failure_;
   bool started_ = false;  // the thread was started, or found not to be needed
   bool inline_ = false;   // no thread: batches are counted by handOver

@@ -40,35 +40,42 @@ std::vector<std::string> rowsOf(RecordTable& players) {
 }
 
 // Games counted on the thread, over many batches and with overflows, give
-// the rows and the failures, in order, of the same games counted directly.
+// the rows and the failures, in order, of the same games counted directly;
+// also when the games end with fewer batches handed over than the thread
+// waits for before it wakes, or with the queue full.
 TEST(CountingThreadTest, CountsAsTheAccumulatorDoesDirectly) {
-  std::vector<GameRecord> games;
-  for (int i = 0; i < 30000; ++i) {
-    games.push_back(gameOf("P" + std::to_string(i % 997), "Q" + std::to_string(i % 2),
-                           i % 7 ? "0-1" : "1/2-1/2", 99999, 1000 + i % 50));
-  }
-  std::vector<std::string> rows[2];
-  std::string shown[2];
-  for (int threaded = 0; threaded < 2; ++threaded) {
-    FakeConsole fake;
-    fake.keys() = std::string(100, 'd');
-    auto players = createPlayerTable();
-    GameAccumulator accumulator(*players);
-    if (threaded) {
-      CountingThread counting(accumulator);
-      for (const GameRecord& g : games) counting.add(g);
-      counting.finish();
-    } else {
-      for (const GameRecord& g : games) accumulator.countGame(g);
+  for (int gameCount : {600, 2100, 30000}) {
+    SCOPED_TRACE(gameCount);
+    std::vector<GameRecord> games;
+    for (int i = 0; i < gameCount; ++i) {
+      games.push_back(gameOf("P" + std::to_string(i % 997), "Q" + std::to_string(i % 2),
+                             i % 7 ? "0-1" : "1/2-1/2", 99999, 1000 + i % 50));
     }
-    EXPECT_EQ(fake.shown(), "");
-    accumulator.raiseDeferredFailures();
-    shown[threaded] = fake.shown();
-    rows[threaded] = rowsOf(*players);
+    std::vector<std::string> rows[2];
+    std::string shown[2];
+    for (int threaded = 0; threaded < 2; ++threaded) {
+      FakeConsole fake;
+      fake.keys() = std::string(100, 'd');
+      auto players = createPlayerTable();
+      GameAccumulator accumulator(*players);
+      if (threaded) {
+        CountingThread counting(accumulator);
+        for (const GameRecord& g : games) counting.add(g);
+        counting.finish();
+      } else {
+        for (const GameRecord& g : games) accumulator.countGame(g);
+      }
+      EXPECT_EQ(fake.shown(), "");
+      accumulator.raiseDeferredFailures();
+      shown[threaded] = fake.shown();
+      rows[threaded] = rowsOf(*players);
+    }
+    if (gameCount == 30000) {
+      EXPECT_NE(shown[0].find("SUM"), std::string::npos);  // the case holds overflows
+    }
+    EXPECT_EQ(shown[1], shown[0]);
+    EXPECT_EQ(rows[1], rows[0]);
   }
-  EXPECT_NE(shown[0].find("SUM"), std::string::npos);  // the case holds overflows
-  EXPECT_EQ(shown[1], shown[0]);
-  EXPECT_EQ(rows[1], rows[0]);
 }
 
 // A run ended during intake drops the thread with games still to count: the
