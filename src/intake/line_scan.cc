@@ -78,20 +78,15 @@ inline WindowBits cut(WindowBits bits, size_t size) {
       const size_t at = base + w;                                                                \
       for (;;) {                                                                                 \
         if (!marked) {                                                                           \
-          if (marks == 0) {                                                                      \
-            if (ends != 0) {                                                                     \
-              passed += Count(ends);                                                             \
-              lineBegin = at + kScanWindow - size_t(std::countl_zero(ends));                     \
-            }                                                                                    \
-            break;                                                                               \
-          }                                                                                      \
-          /* The lines ended before the first marker are passed. */                              \
+          /* The lines ended before the first marker are passed: all of */                       \
+          /* them when there is none (the mask below it is then all ones). */                    \
           uint64_t before = ends & ((marks & -marks) - 1);                                       \
           if (before != 0) {                                                                     \
             passed += Count(before);                                                             \
             lineBegin = at + kScanWindow - size_t(std::countl_zero(before));                     \
             ends &= ~before;                                                                     \
           }                                                                                      \
+          if (marks == 0) break;                                                                 \
           marked = true;                                                                         \
         }                                                                                        \
         if (ends == 0) break;                                                                    \

@@ -102,6 +102,7 @@ PtyResult runUnderPty(const std::string& dir, const std::vector<std::string>& ar
   pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
+    restoreBrokenPipeInChild();
     ::setsid();
     int tty = ::open(slaveName.c_str(), O_RDWR);
     if (tty < 0 || ::ioctl(tty, TIOCSCTTY, 0) != 0) ::_exit(125);

@@ -49,7 +49,6 @@ RunResult runKalvoro(const std::string& dir, const std::vector<std::string>& arg
 RunResult runCommand(const std::string& dir, const std::vector<std::string>& argv,
                      const RunOptions& options = {});
 
-// True when the program under test is a kalvoro.exe run under Wine.
 // A child that exits before it has read the keys written to it must not
 // take the test with it: the test process ignores SIGPIPE (a write then
 // fails with EPIPE), and each child gets the default action back before it
@@ -57,6 +56,7 @@ RunResult runCommand(const std::string& dir, const std::vector<std::string>& arg
 void ignoreBrokenPipes();
 void restoreBrokenPipeInChild();
 
+// True when the program under test is a kalvoro.exe run under Wine.
 bool underWine();
 // True when the program under test runs under KALVORO_E2E_EMULATOR.
 bool underEmulator();
