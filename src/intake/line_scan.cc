@@ -26,84 +26,98 @@ inline WindowBits cut(WindowBits bits, size_t size) {
 // One scanner from a function giving the 64-bit mask of the bytes equal to c
 // at p: its window function and the index loop around it, compiled for
 // the instruction set named by `Target` so that the compares stay inline.
-#define KALVORO_LINE_SCANNER(Prefix, Target, Eq, Count)                                          \
-  Target inline WindowBits Prefix##Bits(const char* p, size_t size, LineMarker m) {              \
-    uint64_t marks = Eq(p, m.mark);                                                              \
-    /* Most windows of move text hold no mark byte: no followers to compare. */                  \
-    if (marks != 0) {                                                                            \
-      uint64_t followed = 0;                                                                     \
-      for (const auto& pair : m.followers) followed |= Eq(p + 1, pair[0]) & Eq(p + 2, pair[1]);  \
-      marks &= followed;                                                                         \
-    }                                                                                            \
-    return cut(WindowBits{Eq(p, '\n') & Eq(p - 1, '\r'), marks}, size);                          \
-  }                                                                                              \
-  Target WindowBits Prefix##Window(const char* p, size_t size, const LineMarker& m) {            \
-    return Prefix##Bits(p, size, m);                                                             \
-  }                                                                                              \
-  /* The state and the marker are kept in locals, so that no store through */                    \
-  /* `out` makes the compiler load them again. */                                                \
-  Target size_t Prefix##Index(const char* p, size_t size, size_t base, const LineMarker& marker, \
-                              IndexState& state, MarkedLine* out, size_t& count) {               \
-    const LineMarker m = marker;                                                                 \
-    size_t lineBegin = state.lineBegin;                                                          \
-    bool marked = state.marked;                                                                  \
-    uint64_t passed = state.passed;                                                              \
-    size_t n = count;                                                                            \
-    size_t w = 0;                                                                                \
-    while (w < size && n <= kIndexCapacity - kMarkedPerWindow) {                                 \
-      WindowBits bits;                                                                           \
-      if (!marked) {                                                                             \
-        /* The usual windows, move text: their lines are passed. */                              \
-        uint64_t ended = 0;                                                                      \
-        size_t lastEnds = 0;                                                                     \
-        uint64_t lastEndBits = 0;                                                                \
-        for (; w < size; w += kScanWindow) {                                                     \
-          bits = Prefix##Bits(p + w, size - w, m);                                               \
-          if (bits.marks != 0) break;                                                            \
-          ended += Count(bits.ends);                                                             \
-          if (bits.ends != 0) {                                                                  \
-            lastEnds = w;                                                                        \
-            lastEndBits = bits.ends;                                                             \
-          }                                                                                      \
-        }                                                                                        \
-        passed += ended;                                                                         \
-        if (lastEndBits != 0)                                                                    \
-          lineBegin = base + lastEnds + kScanWindow - size_t(std::countl_zero(lastEndBits));     \
-        if (w >= size) break;                                                                    \
-      } else {                                                                                   \
-        bits = Prefix##Bits(p + w, size - w, m);                                                 \
-      }                                                                                          \
-      uint64_t ends = bits.ends;                                                                 \
-      uint64_t marks = bits.marks;                                                               \
-      const size_t at = base + w;                                                                \
-      for (;;) {                                                                                 \
-        if (!marked) {                                                                           \
-          /* The lines ended before the first marker are passed: all of */                       \
-          /* them when there is none (the mask below it is then all ones). */                    \
-          uint64_t before = ends & ((marks & -marks) - 1);                                       \
-          if (before != 0) {                                                                     \
-            passed += Count(before);                                                             \
-            lineBegin = at + kScanWindow - size_t(std::countl_zero(before));                     \
-            ends &= ~before;                                                                     \
-          }                                                                                      \
-          if (marks == 0) break;                                                                 \
-          marked = true;                                                                         \
-        }                                                                                        \
-        if (ends == 0) break;                                                                    \
-        /* The next end ends the marked line; markers before it are in it. */                    \
-        size_t end = size_t(std::countr_zero(ends));                                             \
-        out[n++] = MarkedLine{lineBegin, at + end - 1, passed};                                  \
-        passed = 0;                                                                              \
-        lineBegin = at + end + 1;                                                                \
-        marked = false;                                                                          \
-        ends &= ends - 1;                                                                        \
-        marks &= end == 63 ? 0 : ~uint64_t(0) << (end + 1);                                      \
-      }                                                                                          \
-      w += kScanWindow;                                                                          \
-    }                                                                                            \
-    state = IndexState{lineBegin, marked, passed};                                               \
-    count = n;                                                                                   \
-    return w < size ? w : size;                                                                  \
+// With `WrittenOut`, the marker's follower pairs are compared written out
+// rather than in a loop: with 32 vector registers (AVX-512) the compiler
+// then keeps every byte's broadcast in a register across the windows of a
+// pass, where the loop reloaded and broadcast them at each window of the
+// tag section; with 16 (SSE2, AVX2) the written-out form runs out of
+// registers and is the slower one.
+#define KALVORO_LINE_SCANNER(Prefix, Target, Eq, Count, WrittenOut)                               \
+  Target inline WindowBits Prefix##Bits(const char* p, size_t size, LineMarker m) {               \
+    uint64_t marks = Eq(p, m.mark);                                                               \
+    /* Most windows of move text hold no mark byte: no followers to compare. */                   \
+    if (marks != 0) {                                                                             \
+      static_assert(std::tuple_size_v<decltype(m.followers)> == 4);                               \
+      uint64_t followed = 0;                                                                      \
+      if constexpr (WrittenOut) {                                                                 \
+        followed = (Eq(p + 1, m.followers[0][0]) & Eq(p + 2, m.followers[0][1])) |                \
+                   (Eq(p + 1, m.followers[1][0]) & Eq(p + 2, m.followers[1][1])) |                \
+                   (Eq(p + 1, m.followers[2][0]) & Eq(p + 2, m.followers[2][1])) |                \
+                   (Eq(p + 1, m.followers[3][0]) & Eq(p + 2, m.followers[3][1]));                 \
+      } else {                                                                                    \
+        for (const auto& pair : m.followers) followed |= Eq(p + 1, pair[0]) & Eq(p + 2, pair[1]); \
+      }                                                                                           \
+      marks &= followed;                                                                          \
+    }                                                                                             \
+    return cut(WindowBits{Eq(p, '\n') & Eq(p - 1, '\r'), marks}, size);                           \
+  }                                                                                               \
+  Target WindowBits Prefix##Window(const char* p, size_t size, const LineMarker& m) {             \
+    return Prefix##Bits(p, size, m);                                                              \
+  }                                                                                               \
+  /* The state and the marker are kept in locals, so that no store through */                     \
+  /* `out` makes the compiler load them again. */                                                 \
+  Target size_t Prefix##Index(const char* p, size_t size, size_t base, const LineMarker& marker,  \
+                              IndexState& state, MarkedLine* out, size_t& count) {                \
+    const LineMarker m = marker;                                                                  \
+    size_t lineBegin = state.lineBegin;                                                           \
+    bool marked = state.marked;                                                                   \
+    uint64_t passed = state.passed;                                                               \
+    size_t n = count;                                                                             \
+    size_t w = 0;                                                                                 \
+    while (w < size && n <= kIndexCapacity - kMarkedPerWindow) {                                  \
+      WindowBits bits;                                                                            \
+      if (!marked) {                                                                              \
+        /* The usual windows, move text: their lines are passed. */                               \
+        uint64_t ended = 0;                                                                       \
+        size_t lastEnds = 0;                                                                      \
+        uint64_t lastEndBits = 0;                                                                 \
+        for (; w < size; w += kScanWindow) {                                                      \
+          bits = Prefix##Bits(p + w, size - w, m);                                                \
+          if (bits.marks != 0) break;                                                             \
+          ended += Count(bits.ends);                                                              \
+          if (bits.ends != 0) {                                                                   \
+            lastEnds = w;                                                                         \
+            lastEndBits = bits.ends;                                                              \
+          }                                                                                       \
+        }                                                                                         \
+        passed += ended;                                                                          \
+        if (lastEndBits != 0)                                                                     \
+          lineBegin = base + lastEnds + kScanWindow - size_t(std::countl_zero(lastEndBits));      \
+        if (w >= size) break;                                                                     \
+      } else {                                                                                    \
+        bits = Prefix##Bits(p + w, size - w, m);                                                  \
+      }                                                                                           \
+      uint64_t ends = bits.ends;                                                                  \
+      uint64_t marks = bits.marks;                                                                \
+      const size_t at = base + w;                                                                 \
+      for (;;) {                                                                                  \
+        if (!marked) {                                                                            \
+          /* The lines ended before the first marker are passed: all of */                        \
+          /* them when there is none (the mask below it is then all ones). */                     \
+          uint64_t before = ends & ((marks & -marks) - 1);                                        \
+          if (before != 0) {                                                                      \
+            passed += Count(before);                                                              \
+            lineBegin = at + kScanWindow - size_t(std::countl_zero(before));                      \
+            ends &= ~before;                                                                      \
+          }                                                                                       \
+          if (marks == 0) break;                                                                  \
+          marked = true;                                                                          \
+        }                                                                                         \
+        if (ends == 0) break;                                                                     \
+        /* The next end ends the marked line; markers before it are in it. */                     \
+        size_t end = size_t(std::countr_zero(ends));                                              \
+        out[n++] = MarkedLine{lineBegin, at + end - 1, passed};                                   \
+        passed = 0;                                                                               \
+        lineBegin = at + end + 1;                                                                 \
+        marked = false;                                                                           \
+        ends &= ends - 1;                                                                         \
+        marks &= end == 63 ? 0 : ~uint64_t(0) << (end + 1);                                       \
+      }                                                                                           \
+      w += kScanWindow;                                                                           \
+    }                                                                                             \
+    state = IndexState{lineBegin, marked, passed};                                                \
+    count = n;                                                                                    \
+    return w < size ? w : size;                                                                   \
   }
 
 #define KALVORO_NO_TARGET
@@ -113,7 +127,7 @@ inline uint64_t portableEq(const char* p, char c) {
   for (size_t i = 0; i < kScanWindow; ++i) mask |= uint64_t(p[i] == c) << i;
   return mask;
 }
-KALVORO_LINE_SCANNER(portable, KALVORO_NO_TARGET, portableEq, bitCount)
+KALVORO_LINE_SCANNER(portable, KALVORO_NO_TARGET, portableEq, bitCount, false)
 
 #if defined(KALVORO_X86)
 inline uint64_t sse2Eq(const char* p, char c) {
@@ -124,7 +138,7 @@ inline uint64_t sse2Eq(const char* p, char c) {
   };
   return bits(0) | bits(1) | bits(2) | bits(3);
 }
-KALVORO_LINE_SCANNER(sse2, KALVORO_NO_TARGET, sse2Eq, bitCount)
+KALVORO_LINE_SCANNER(sse2, KALVORO_NO_TARGET, sse2Eq, bitCount, false)
 
 #define KALVORO_AVX2 __attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt")))
 KALVORO_AVX2 inline uint64_t avx2Eq(const char* p, char c) {
@@ -136,14 +150,14 @@ KALVORO_AVX2 inline uint64_t avx2Eq(const char* p, char c) {
   return uint64_t(highBits) << 32 | lowBits;
 }
 KALVORO_AVX2 inline size_t avx2Count(uint64_t x) { return size_t(std::popcount(x)); }
-KALVORO_LINE_SCANNER(avx2, KALVORO_AVX2, avx2Eq, avx2Count)
+KALVORO_LINE_SCANNER(avx2, KALVORO_AVX2, avx2Eq, avx2Count, false)
 
 #define KALVORO_AVX512 __attribute__((target("avx512f,avx512bw,avx2,bmi,bmi2,lzcnt,popcnt")))
 KALVORO_AVX512 inline uint64_t avx512Eq(const char* p, char c) {
   return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), _mm512_set1_epi8(c));
 }
 KALVORO_AVX512 inline size_t avx512Count(uint64_t x) { return size_t(std::popcount(x)); }
-KALVORO_LINE_SCANNER(avx512, KALVORO_AVX512, avx512Eq, avx512Count)
+KALVORO_LINE_SCANNER(avx512, KALVORO_AVX512, avx512Eq, avx512Count, true)
 #endif
 
 #if defined(KALVORO_NEON)
@@ -165,7 +179,7 @@ inline uint64_t neonEq(const char* p, char c) {
   return vgetq_lane_u64(vreinterpretq_u64_u8(folded), 0);
 }
 inline size_t neonCount(uint64_t x) { return size_t(std::popcount(x)); }
-KALVORO_LINE_SCANNER(neon, KALVORO_NO_TARGET, neonEq, neonCount)
+KALVORO_LINE_SCANNER(neon, KALVORO_NO_TARGET, neonEq, neonCount, false)
 #endif
 
 constexpr LineScanner kPortable{"portable", portableWindow, portableIndex};
