@@ -94,9 +94,16 @@ int run(const std::wstring& program, std::wstring commandLine) {
   startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                      nullptr, &startup, &process)) {
-    return failed("CreateProcessW");
+  // Wine now and then fails a start with ERROR_INTERNAL_ERROR under load
+  // (seen once in a suite of some hundred starts); the program has not run
+  // then, so the start is tried again a few times before the run fails.
+  for (int tries = 1;; ++tries) {
+    if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       nullptr, &startup, &process)) {
+      break;
+    }
+    if (GetLastError() != ERROR_INTERNAL_ERROR || tries == 5) return failed("CreateProcessW");
+    Sleep(200);
   }
   CloseHandle(childInput);
   CloseHandle(process.hThread);
