@@ -27,11 +27,11 @@ inline WindowBits cut(WindowBits bits, size_t size) {
 // at p: its window function and the index loop around it, compiled for
 // the instruction set named by `Target` so that the compares stay inline.
 // With `WrittenOut`, the marker's follower pairs are compared written out
-// rather than in a loop: with 32 vector registers (AVX-512) the compiler
+// rather than in a loop: with AVX-512's 32 vector registers the compiler
 // then keeps every byte's broadcast in a register across the windows of a
 // pass, where the loop reloaded and broadcast them at each window of the
-// tag section; with 16 (SSE2, AVX2) the written-out form runs out of
-// registers and is the slower one.
+// tag section. With SSE2 and AVX2 (16 registers) the written-out form
+// measured slower; NEON, not timed on real hardware, keeps the loop too.
 #define KALVORO_LINE_SCANNER(Prefix, Target, Eq, Count, WrittenOut)                               \
   Target inline WindowBits Prefix##Bits(const char* p, size_t size, LineMarker m) {               \
     uint64_t marks = Eq(p, m.mark);                                                               \
