@@ -111,6 +111,21 @@ RunResult runCommand(const std::string& dir, const std::vector<std::string>& com
   if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC)) {
     throw std::runtime_error("pipe failed");
   }
+  // The keys go into the pipe before the program starts, as far as the pipe
+  // holds them: keys typed ahead are there at the program's first look at
+  // the keyboard, however soon that comes. The rest follows as it reads.
+  const std::string& input = options.input;
+  size_t written = 0;
+  int inFd = in[1];
+  ::fcntl(inFd, F_SETFL, O_NONBLOCK);
+  if (!input.empty()) {
+    ssize_t w = ::write(inFd, input.data(), input.size());
+    if (w > 0) written = size_t(w);
+  }
+  if (written == input.size() && options.closeInput) {
+    ::close(inFd);
+    inFd = -1;
+  }
   std::vector<std::string> argvStore = command;
   std::vector<char*> argv;
   for (auto& a : argvStore) argv.push_back(a.data());
@@ -133,14 +148,6 @@ RunResult runCommand(const std::string& dir, const std::vector<std::string>& com
   ::close(err[1]);
 
   RunResult result;
-  std::string input = options.input;
-  size_t written = 0;
-  int inFd = in[1];
-  ::fcntl(inFd, F_SETFL, O_NONBLOCK);
-  if (input.empty() && options.closeInput) {
-    ::close(inFd);
-    inFd = -1;
-  }
   bool signalled = false;
   auto deadline = std::chrono::steady_clock::now() +
                   std::chrono::milliseconds(int64_t(options.timeoutSeconds * 1000));
