@@ -118,14 +118,20 @@ RunResult runCommand(const std::string& dir, const std::vector<std::string>& com
   size_t written = 0;
   int inFd = in[1];
   ::fcntl(inFd, F_SETFL, O_NONBLOCK);
-  if (!input.empty()) {
-    ssize_t w = ::write(inFd, input.data(), input.size());
-    if (w > 0) written = size_t(w);
-  }
-  if (written == input.size() && options.closeInput) {
-    ::close(inFd);
-    inFd = -1;
-  }
+  // Writes what the pipe takes of the rest; standard input is closed once
+  // all is written (a write error: the program is gone).
+  auto feedInput = [&] {
+    if (written < input.size()) {
+      ssize_t w = ::write(inFd, input.data() + written, input.size() - written);
+      if (w > 0) written += size_t(w);
+      if (w < 0 && errno != EAGAIN) written = input.size();
+    }
+    if (written == input.size() && options.closeInput) {
+      ::close(inFd);
+      inFd = -1;
+    }
+  };
+  feedInput();
   std::vector<std::string> argvStore = command;
   std::vector<char*> argv;
   for (auto& a : argvStore) argv.push_back(a.data());
@@ -171,13 +177,7 @@ RunResult runCommand(const std::string& dir, const std::vector<std::string>& com
     for (int i = 0; i < n; ++i) {
       if (!fds[i].revents) continue;
       if (fds[i].fd == inFd) {
-        ssize_t w = ::write(inFd, input.data() + written, input.size() - written);
-        if (w > 0) written += size_t(w);
-        if (w < 0 && errno != EAGAIN) written = input.size();
-        if (written == input.size() && options.closeInput) {
-          ::close(inFd);
-          inFd = -1;
-        }
+        feedInput();
         continue;
       }
       char buf[65536];
