@@ -1,64 +1,16 @@
 #include "intake/crlf_line_reader.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <utility>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace kalvoro {
 
 namespace {
 
-// LF bytes are found 64 at a time with vector compares, and the positions of
-// a chunk of the buffer are written to a small array in one tight loop with
-// few branches; nextLine then takes them one by one. The buffer keeps a
-// window's worth of bytes beyond the data so that a window may always be
-// loaded whole; bits past the data are masked off.
-constexpr size_t kWindow = 64;
-constexpr size_t kChunk = 4096;  // bytes indexed at a time (a multiple of kWindow)
-
-// Bit i is set when p[i] is LF.
-inline uint64_t lfMask(const char* p) {
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  auto bits = [&](size_t i) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    return uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)))) << (16 * i);
-  };
-  return bits(0) | bits(1) | bits(2) | bits(3);
-#else
-  uint64_t mask = 0;
-  for (size_t i = 0; i < kWindow; ++i) mask |= uint64_t(p[i] == '\n') << i;
-  return mask;
-#endif
-}
-
-// Writes the offsets (from p) of the LF bytes among the first `size` bytes
-// at p, which are at most kChunk, and returns their count. `out` has room for
-// kChunk + 4 offsets: up to four are written for each window whatever its
-// count, so that the usual window (a line or two) takes no branch.
-size_t indexLfs(const char* p, size_t size, uint16_t* out) {
-  size_t count = 0;
-  for (size_t w = 0; w < size; w += kWindow) {
-    uint64_t mask = lfMask(p + w);
-    if (size - w < kWindow) mask &= (uint64_t(1) << (size - w)) - 1;
-    size_t bits = bitCount(mask);
-    for (size_t i = 0; i < 4; ++i) {
-      out[count + i] = uint16_t(w + size_t(std::countr_zero(mask)));
-      mask &= mask - 1;
-    }
-    for (size_t i = 4; i < bits; ++i) {
-      out[count + i] = uint16_t(w + size_t(std::countr_zero(mask)));
-      mask &= mask - 1;
-    }
-    count += bits;
-  }
-  return count;
-}
+// Zero bytes before the data, which a scan may look back at (read as "no
+// CR"); a window's worth keeps the data aligned as the buffer is.
+constexpr size_t kBefore = kScanWindow;
 
 }  // namespace
 
@@ -67,22 +19,29 @@ CrlfLineReader::CrlfLineReader(std::unique_ptr<ByteSource> source, size_t blockS
     : source_(std::move(source)),
       blockSize_(std::max<size_t>(blockSize, 1)),
       readSize_(std::min(blockSize_, kFirstRead)),
-      lfs_(kChunk + 4),
       scanner_(scanner),
       marked_(std::make_unique_for_overwrite<MarkedLine[]>(kIndexCapacity)) {
   if (!source_) eof_ = true;
 }
 
-LineStatus CrlfLineReader::findMore() {
+LineStatus CrlfLineReader::nextLine(std::string_view& line) {
+  // Each LF whose byte before, within the pending bytes, is CR ends a line.
+  // An LF first in the pending bytes follows the previous terminator (or
+  // starts the file) and ends nothing.
   for (;;) {
-    if (scan_ < end_) {
-      size_t size = std::min(kChunk, end_ - scan_);
-      lfCount_ = indexLfs(data_ + scan_, size, lfs_.data());
-      nextLf_ = 0;
-      chunkBase_ = scan_;
-      scan_ += size;
-      if (lfCount_ > 0) return LineStatus::Line;
-      continue;
+    while (scan_ < end_) {
+      const void* found = std::memchr(data_ + scan_, '\n', end_ - scan_);
+      if (!found) {
+        scan_ = end_;
+        break;
+      }
+      size_t lf = size_t(static_cast<const char*>(found) - data_);
+      scan_ = lf + 1;
+      if (lf > begin_ && data_[lf - 1] == '\r') {
+        line = std::string_view(data_ + begin_, lf - 1 - begin_);
+        begin_ = lf + 1;
+        return LineStatus::Line;
+      }
     }
     if (eof_) return LineStatus::End;  // bytes after the last CR LF are dropped
     LineStatus status = readMore();
@@ -102,11 +61,11 @@ LineStatus CrlfLineReader::readMore() {
   }
   if (capacity_ < end_ + readSize_ + kScanReach) {
     size_t capacity = std::max(end_ + readSize_ + kScanReach, capacity_ * 2);
-    auto grown = std::make_unique_for_overwrite<char[]>(kWindow + capacity);
-    std::memset(grown.get(), 0, kWindow);  // read as "no CR" before the data
-    if (end_ > 0) std::memcpy(grown.get() + kWindow, data_, end_);
+    auto grown = std::make_unique_for_overwrite<char[]>(kBefore + capacity);
+    std::memset(grown.get(), 0, kBefore);  // read as "no CR" before the data
+    if (end_ > 0) std::memcpy(grown.get() + kBefore, data_, end_);
     buffer_ = std::move(grown);
-    data_ = buffer_.get() + kWindow;
+    data_ = buffer_.get() + kBefore;
     capacity_ = capacity;
   }
   long n = source_->read(data_ + end_, readSize_);
@@ -160,7 +119,6 @@ LineStatus CrlfLineReader::indexMarked(const LineMarker& marker) {
 void CrlfLineReader::abandon() {
   eof_ = true;
   begin_ = end_ = scan_ = 0;
-  nextLf_ = lfCount_ = 0;
   markedCount_ = nextMarked_ = 0;
   index_ = {};
 }

@@ -3,12 +3,13 @@
 // bytes after the last CR LF are never delivered. The file is read in blocks
 // that grow to 256 KiB while the reads come back full: a block that stays in
 // the core's own cache between the system's copy and the scan costs less
-// than a larger one, read fewer times. Line ends are found 64 bytes at a
-// time with vector compares, so reading costs about what reading the file
-// does; a line may be of any length. nextLine delivers every line;
+// than a larger one, read fewer times. A line may be of any length.
+// nextLine delivers every line;
 // nextMarkedLine only the lines that hold a given marker (the lines a tag
 // rule may match) and counts the others in passing, which spares a call for
-// each line of move text.
+// each line of move text: its line ends and markers are found 64 bytes at a
+// time with vector compares (line_scan.h), so reading costs about what
+// reading the file does.
 #pragma once
 
 #include <cstdint>
@@ -36,24 +37,10 @@ class CrlfLineReader {
   explicit CrlfLineReader(std::unique_ptr<ByteSource> source, size_t blockSize = 1 << 18,
                           const LineScanner& scanner = bestLineScanner());
 
-  LineStatus nextLine(std::string_view& line) {
-    // Kept inline, so that the line stays in registers on its way to the
-    // caller: each LF found whose byte before, within the pending bytes, is
-    // CR ends a line. An LF first in the pending bytes follows the previous
-    // terminator (or starts the file) and ends nothing.
-    for (;;) {
-      while (nextLf_ < lfCount_) {
-        size_t lf = chunkBase_ + lfs_[nextLf_++];
-        if (lf > begin_ && data_[lf - 1] == '\r') {
-          line = std::string_view(data_ + begin_, lf - 1 - begin_);
-          begin_ = lf + 1;
-          return LineStatus::Line;
-        }
-      }
-      LineStatus status = findMore();
-      if (status != LineStatus::Line) return status;
-    }
-  }
+  // The next line. A plain loop: the program reads by nextMarkedLine, and
+  // every line is read only by the tests, the fuzz targets and the
+  // benchmarks.
+  LineStatus nextLine(std::string_view& line);
   // The next line that holds the marker, with the count of lines passed
   // since the previous one delivered (or the start); at End or Error,
   // `passed` counts the lines since then. Not to be mixed with nextLine.
@@ -79,10 +66,6 @@ class CrlfLineReader {
   void abandon();
 
  private:
-  // Finds the LFs of the next chunk of the buffer, reading another block
-  // first when all are used: Line when there are more to look at, else End
-  // or Error.
-  LineStatus findMore();
   // Reads another block after the bytes held, keeping the unfinished line:
   // Line when bytes came, else End or Error.
   LineStatus readMore();
@@ -100,14 +83,10 @@ class CrlfLineReader {
   // window into it (data_), after zero bytes that a scan may look back at.
   std::unique_ptr<char[]> buffer_;
   char* data_ = nullptr;
-  size_t capacity_ = 0;        // bytes from data_
-  size_t begin_ = 0;           // first byte not yet delivered
-  size_t end_ = 0;             // end of the bytes read
-  size_t scan_ = 0;            // first byte not yet indexed
-  std::vector<uint16_t> lfs_;  // LF offsets in the chunk last indexed
-  size_t chunkBase_ = 0;       // the byte the offsets count from
-  size_t lfCount_ = 0;
-  size_t nextLf_ = 0;  // the next offset to look at
+  size_t capacity_ = 0;  // bytes from data_
+  size_t begin_ = 0;     // first byte not yet delivered
+  size_t end_ = 0;       // end of the bytes read
+  size_t scan_ = 0;      // first byte not yet scanned
   // nextMarkedLine's place: the marked lines found and not yet delivered
   // (from nextMarked_ to markedCount_), and the index pass's state, whose
   // line start is begin_ whenever more is read.

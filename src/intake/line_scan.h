@@ -6,7 +6,8 @@
 // writes only the lines that hold a marker to an array, from which the
 // reader hands them out. The masks are computed with the widest vector
 // compares the processor offers (chosen once, at the first use), so scanning
-// costs about what reading the file does.
+// costs about what reading the file does. The pass is written once
+// (line_scan_kernel.h) and compiled per instruction set, a source each.
 #pragma once
 
 #include <array>
@@ -73,13 +74,11 @@ struct IndexState {
 inline constexpr size_t kIndexCapacity = 512;
 inline constexpr size_t kMarkedPerWindow = 16;
 
-// One way of computing the masks. Both functions read from p[-1] to p[65]
+// One way of computing the masks. The index pass reads from p[-1] to p[65]
 // for every window start p, so the buffer keeps a byte before the data and
-// a window's worth and more after it; bits at and past `size` are clear.
+// a window's worth and more after it.
 struct LineScanner {
   const char* name;
-  // The masks of the window at p (size > 0; at most 64 of it counts).
-  WindowBits (*window)(const char* p, size_t size, const LineMarker& marker);
   // Goes through the windows of [p, p + size), p being `base` bytes from
   // the start of the data, writing each marked line that ends there to
   // out[count], out[count + 1], ... and moving `count` on; the lines in
@@ -90,15 +89,6 @@ struct LineScanner {
   size_t (*index)(const char* p, size_t size, size_t base, const LineMarker& marker,
                   IndexState& state, MarkedLine* out, size_t& count);
 };
-
-// The number of bits set, without a library call where the target has no
-// population-count instruction.
-inline size_t bitCount(uint64_t x) {
-  x = x - ((x >> 1) & 0x5555555555555555u);
-  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
-  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
-  return size_t((x * 0x0101010101010101u) >> 56);
-}
 
 // The fastest scanner this processor runs.
 const LineScanner& bestLineScanner();

@@ -16,7 +16,8 @@ using testing::ScriptedSource;
 
 const LineMarker kMarker{'[', {{{'W', 'h'}, {'B', 'l'}, {'R', 'e'}, {'W', 'h'}}}};
 
-// The masks of a window as their definition states them, a byte at a time.
+// The masks of a window as their definition states them, a byte at a time
+// (bits at and past `size` clear).
 WindowBits definedBits(const char* p, size_t size, const LineMarker& marker) {
   WindowBits bits;
   for (size_t i = 0; i < std::min(size, kScanWindow); ++i) {
@@ -70,30 +71,6 @@ std::vector<std::string> windowCases() {
   return cases;
 }
 
-TEST(LineScanTest, EveryScannerGivesTheDefinedMasks) {
-  const std::vector<const LineScanner*> scanners = availableLineScanners();
-  ASSERT_EQ(std::string(scanners.front()->name), "portable");
-  for (const LineScanner* scanner : scanners) {
-    for (const std::string& bytes : windowCases()) {
-      for (char before : {'\r', 'x'}) {
-        ScanBuffer buffer(bytes, before);
-        for (size_t start : {size_t(0), size_t(1), size_t(kScanWindow)}) {
-          // Every size a window may be cut to, and more than one window.
-          for (size_t size = 1; start + size <= bytes.size(); ++size) {
-            const char* p = buffer.data() + start;
-            WindowBits got = scanner->window(p, size, kMarker);
-            WindowBits want = definedBits(p, size, kMarker);
-            ASSERT_EQ(got.ends, want.ends) << scanner->name << " start " << start << " size "
-                                           << size << " in " << ::testing::PrintToString(bytes);
-            ASSERT_EQ(got.marks, want.marks) << scanner->name << " start " << start << " size "
-                                             << size << " in " << ::testing::PrintToString(bytes);
-          }
-        }
-      }
-    }
-  }
-}
-
 // The marked lines of [0, size) by their definition, a byte at a time: a
 // line ends at each LF with CR before it and is marked when a marker starts
 // at one of its bytes (its followers may lie past `size`).
@@ -132,36 +109,40 @@ TEST(LineScanTest, EveryScannerIndexesTheDefinedMarkedLines) {
     lines += line + "\r\n";
   }
   cases.push_back(lines + "tail[Wh");
-  for (const LineScanner* scanner : availableLineScanners()) {
+  const std::vector<const LineScanner*> scanners = availableLineScanners();
+  ASSERT_EQ(std::string(scanners.front()->name), "portable");
+  for (const LineScanner* scanner : scanners) {
     for (const std::string& bytes : cases) {
-      ScanBuffer buffer(bytes, 'x');
-      IndexState wantState;
-      const std::vector<MarkedLine> want =
-          definedMarkedLines(buffer.data(), bytes.size(), wantState, kMarker);
-      for (size_t cut = 0; cut <= std::min(bytes.size(), 2 * kScanWindow + 1); ++cut) {
-        for (size_t startCount : {size_t(0), kIndexCapacity - kMarkedPerWindow}) {
-          std::vector<MarkedLine> out(kIndexCapacity);
-          std::vector<MarkedLine> got;
-          IndexState state;
-          size_t at = 0;
-          auto pass = [&](size_t end) {
-            while (at < end) {
-              size_t count = startCount;
-              at += scanner->index(buffer.data() + at, end - at, at, kMarker, state, out.data(),
-                                   count);
-              ASSERT_LE(count, kIndexCapacity);
-              got.insert(got.end(), out.begin() + ptrdiff_t(startCount),
-                         out.begin() + ptrdiff_t(count));
-              startCount = 0;  // nearly full only at the first pass
-            }
-          };
-          pass(cut);
-          pass(bytes.size());
-          ASSERT_TRUE(got == want) << scanner->name << " cut " << cut << " from " << startCount
-                                   << " in " << ::testing::PrintToString(bytes);
-          EXPECT_EQ(state.lineBegin, wantState.lineBegin) << scanner->name;
-          EXPECT_EQ(state.marked, wantState.marked) << scanner->name;
-          EXPECT_EQ(state.passed, wantState.passed) << scanner->name;
+      for (char before : {'\r', 'x'}) {  // an LF first in the data ends a line or not
+        ScanBuffer buffer(bytes, before);
+        IndexState wantState;
+        const std::vector<MarkedLine> want =
+            definedMarkedLines(buffer.data(), bytes.size(), wantState, kMarker);
+        for (size_t cut = 0; cut <= std::min(bytes.size(), 2 * kScanWindow + 1); ++cut) {
+          for (size_t startCount : {size_t(0), kIndexCapacity - kMarkedPerWindow}) {
+            std::vector<MarkedLine> out(kIndexCapacity);
+            std::vector<MarkedLine> got;
+            IndexState state;
+            size_t at = 0;
+            auto pass = [&](size_t end) {
+              while (at < end) {
+                size_t count = startCount;
+                at += scanner->index(buffer.data() + at, end - at, at, kMarker, state, out.data(),
+                                     count);
+                ASSERT_LE(count, kIndexCapacity);
+                got.insert(got.end(), out.begin() + ptrdiff_t(startCount),
+                           out.begin() + ptrdiff_t(count));
+                startCount = 0;  // nearly full only at the first pass
+              }
+            };
+            pass(cut);
+            pass(bytes.size());
+            ASSERT_TRUE(got == want) << scanner->name << " cut " << cut << " from " << startCount
+                                     << " in " << ::testing::PrintToString(bytes);
+            EXPECT_EQ(state.lineBegin, wantState.lineBegin) << scanner->name;
+            EXPECT_EQ(state.marked, wantState.marked) << scanner->name;
+            EXPECT_EQ(state.passed, wantState.passed) << scanner->name;
+          }
         }
       }
     }

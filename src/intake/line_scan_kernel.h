@@ -1,0 +1,112 @@
+// The index pass of a line scanner, written once for every instruction set.
+// A scanner's own source defines a vector-ops type with two functions (the
+// 64-bit mask of the bytes equal to c at p, and the number of bits set in a
+// mask) and instantiates the pass with it; the source is compiled with that
+// instruction set's flags, so that the compares stay inline. Included only by
+// the scanners' sources: every name here depends on the ops type, which each
+// source keeps to itself, so no function compiled for one instruction set is
+// shared with a source compiled for another.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "intake/line_scan.h"
+
+namespace kalvoro::scan {
+
+// Ops: static uint64_t equal(const char* p, char c); static size_t count(uint64_t x).
+template <typename Ops>
+struct Kernel {
+  // The masks of the window at p, bits at and past `size` clear.
+  static WindowBits bits(const char* p, size_t size, const LineMarker& m) {
+    uint64_t marks = Ops::equal(p, m.mark);
+    // Most windows of move text hold no mark byte: no followers to compare.
+    if (marks != 0) {
+      static_assert(std::tuple_size_v<decltype(m.followers)> == 4);
+      uint64_t f1 = Ops::equal(p + 1, m.followers[0][0]) & Ops::equal(p + 2, m.followers[0][1]);
+      uint64_t f2 = Ops::equal(p + 1, m.followers[1][0]) & Ops::equal(p + 2, m.followers[1][1]);
+      uint64_t f3 = Ops::equal(p + 1, m.followers[2][0]) & Ops::equal(p + 2, m.followers[2][1]);
+      uint64_t f4 = Ops::equal(p + 1, m.followers[3][0]) & Ops::equal(p + 2, m.followers[3][1]);
+      marks &= f1 | f2 | f3 | f4;
+    }
+    WindowBits result{Ops::equal(p, '\n') & Ops::equal(p - 1, '\r'), marks};
+    if (size < kScanWindow) {
+      uint64_t keep = (uint64_t(1) << size) - 1;
+      result.ends &= keep;
+      result.marks &= keep;
+    }
+    return result;
+  }
+
+  // The bit positions of a non-zero mask's lowest and highest bits.
+  static size_t lowest(uint64_t x) { return size_t(__builtin_ctzll(x)); }
+  static size_t aboveHighest(uint64_t x) { return kScanWindow - size_t(__builtin_clzll(x)); }
+
+  // LineScanner::index. The state and the marker are kept in locals, so
+  // that no store through `out` makes the compiler load them again.
+  static size_t index(const char* p, size_t size, size_t base, const LineMarker& marker,
+                      IndexState& state, MarkedLine* out, size_t& count) {
+    const LineMarker m = marker;
+    size_t lineBegin = state.lineBegin;
+    bool marked = state.marked;
+    uint64_t passed = state.passed;
+    size_t n = count;
+    size_t w = 0;
+    while (w < size && n <= kIndexCapacity - kMarkedPerWindow) {
+      WindowBits found;
+      if (!marked) {
+        // The usual windows, move text: their lines are passed.
+        uint64_t ended = 0;
+        size_t lastEnds = 0;
+        uint64_t lastEndBits = 0;
+        for (; w < size; w += kScanWindow) {
+          found = bits(p + w, size - w, m);
+          if (found.marks != 0) break;
+          ended += Ops::count(found.ends);
+          if (found.ends != 0) {
+            lastEnds = w;
+            lastEndBits = found.ends;
+          }
+        }
+        passed += ended;
+        if (lastEndBits != 0) lineBegin = base + lastEnds + aboveHighest(lastEndBits);
+        if (w >= size) break;
+      } else {
+        found = bits(p + w, size - w, m);
+      }
+      uint64_t ends = found.ends;
+      uint64_t marks = found.marks;
+      const size_t at = base + w;
+      for (;;) {
+        if (!marked) {
+          // The lines ended before the first marker are passed: all of
+          // them when there is none (the mask below it is then all ones).
+          uint64_t before = ends & ((marks & -marks) - 1);
+          if (before != 0) {
+            passed += Ops::count(before);
+            lineBegin = at + aboveHighest(before);
+            ends &= ~before;
+          }
+          if (marks == 0) break;
+          marked = true;
+        }
+        if (ends == 0) break;
+        // The next end ends the marked line; markers before it are in it.
+        size_t end = lowest(ends);
+        out[n++] = MarkedLine{lineBegin, at + end - 1, passed};
+        passed = 0;
+        lineBegin = at + end + 1;
+        marked = false;
+        ends &= ends - 1;
+        marks &= end == 63 ? 0 : ~uint64_t(0) << (end + 1);
+      }
+      w += kScanWindow;
+    }
+    state = IndexState{lineBegin, marked, passed};
+    count = n;
+    return w < size ? w : size;
+  }
+};
+
+}  // namespace kalvoro::scan
