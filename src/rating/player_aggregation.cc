@@ -9,6 +9,7 @@
 #include "console/run_failure.h"
 #include "intake/game_table.h"
 #include "intake/tag_rules.h"
+#include "store/ascii_case.h"
 
 namespace kalvoro {
 
@@ -41,39 +42,10 @@ constexpr std::array<ResultRule, 3> kResultRules{{
     {"0-1", -400, 400},
 }};
 
-// Eight bytes with A-Z lowercased: a byte whose top bit is clear and whose
-// low seven bits lie in 'A'..'Z' gets 0x20. Each byte's sums stay below 0x100,
-// so no carry crosses into the next byte.
-uint64_t lowercaseWord(uint64_t x) {
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kTops = kOnes * 0x80;
-  uint64_t low = x & ~kTops;
-  uint64_t fromA = low + kOnes * (0x80 - 'A');
-  uint64_t pastZ = low + kOnes * (0x80 - 'Z' - 1);
-  uint64_t upper = fromA & ~pastZ & ~x & kTops;
-  return x | (upper >> 2);
-}
-
-// The player key of a 25-byte name field: A-Z lowercased, a word at a time
-// (the streamed count makes two keys a game). `key` may be `name`.
-void lowercaseKey(const char* name, char* key) {
-  size_t i = 0;
-  for (; i + 8 <= kKeyWidth; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, name + i, 8);
-    word = lowercaseWord(word);
-    std::memcpy(key + i, &word, 8);
-  }
-  for (; i < kKeyWidth; ++i) {
-    char c = name[i];
-    key[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-  }
-}
-
 void makeKey(std::string_view name, std::string& key) {
   key.assign(name.substr(0, kKeyWidth));
   key.resize(kKeyWidth, ' ');
-  lowercaseKey(key.data(), key.data());
+  lowercaseAscii(key.data(), key.data(), kKeyWidth);
 }
 
 // Leading blanks, tabs, CR and LF go; at the end only blanks do.
@@ -92,65 +64,12 @@ const ResultRule* ruleFor(std::string_view result) {
   return nullptr;
 }
 
-// Finds or creates the player's row (`key` is the name's player key) and
-// counts one game for it.
-void countGame(RecordTable& players, std::string_view name, std::string_view key, int64_t ownElo,
-               const ResultRule* rule, int64_t contribution) {
-  players.seek(key);
-  if (!players.found()) {
-    players.append();
-    players.put(kPlayer, name);
-    players.put(kElo, ownElo);
-  }
-  players.put(kGames, players.getNumber(kGames) + 1);
-  if (rule) players.put(kSum, players.getNumber(kSum) + contribution);
-}
-
-// How many games the aggregation reads ahead of the one it counts. The
-// players' rows are scattered over memory, so each lookup would wait for
-// its index slot and then for the row: a game's index slots are prefetched
-// when it is read, its rows half-way to its turn.
+// How many games the count reads ahead of the one it counts. The players'
+// rows are scattered over memory, so each lookup would wait for its index
+// slot and then for what it reads of the player: a game's index slots are
+// fetched when it is queued, its players' stored keys three quarters of the
+// way to its turn, their tallies half-way (PlayerLookup).
 constexpr size_t kLookAhead = 16;
-
-// A game as the aggregation needs it, read ahead of its turn.
-struct PendingGame {
-  std::string white;
-  std::string black;
-  std::string whiteKey;
-  std::string blackKey;
-  const ResultRule* rule = nullptr;
-  int64_t whiteElo = 0;
-  int64_t blackElo = 0;
-};
-
-// Reads the current game and starts fetching its players' index slots.
-void readGame(const RecordTable& games, const RecordTable& players, PendingGame& game) {
-  game.white.assign(games.getText(kWhite));
-  game.black.assign(games.getText(kBlack));
-  game.rule = ruleFor(games.getText(kResult));
-  game.whiteElo = games.getNumber(kWhiteElo);
-  game.blackElo = games.getNumber(kBlackElo);
-  makeKey(game.white, game.whiteKey);
-  makeKey(game.black, game.blackKey);
-  players.prefetchSeek(game.whiteKey);
-  players.prefetchSeek(game.blackKey);
-}
-
-enum class Side { White, Black };
-
-// Counts the game for White, then for Black, with each side's rating
-// contribution. `mark` receives the source line of each side before it is
-// counted: the pass over all games marks its call-chain frame with it, and
-// the streamed count keeps it for a failure that it raises later, so that
-// both name the same place.
-template <typename Game, typename Mark, typename Count>
-void countSides(const Game& game, const Mark& mark, const Count& count) {
-  const ResultRule* rule = game.rule;
-  mark(__LINE__);
-  count(Side::White, rule ? game.blackElo + rule->whiteOffset : 0);
-  mark(__LINE__);
-  count(Side::Black, rule ? game.whiteElo + rule->blackOffset : 0);
-}
 
 }  // namespace
 
@@ -179,49 +98,14 @@ std::unique_ptr<RecordTable> createPlayerTable() {
   return players;
 }
 
-void accumulateGames(RecordTable& games, RecordTable& players) {
-  KALVORO_TRACE("accumulateGames");
-  std::array<PendingGame, kLookAhead> ahead;
-  size_t queued = 0;  // games read and not yet counted, from ahead[next % kLookAhead] on
-  uint32_t visited = 0;
-  for (games.goTop(); queued < kLookAhead && !games.atEnd(); games.skip())
-    readGame(games, players, ahead[queued++]);
-  for (size_t next = 0; queued > 0; ++next) {
-    if (++visited % kPollEvery == 0) {
-      KALVORO_AT();
-      pollKeyboard();
-    }
-    if (queued > kLookAhead / 2) {
-      const PendingGame& later = ahead[(next + kLookAhead / 2) % kLookAhead];
-      players.prefetchSeekRecord(later.whiteKey);
-      players.prefetchSeekRecord(later.blackKey);
-    }
-    PendingGame& game = ahead[next % kLookAhead];
-    countSides(
-        game, [&](int line) { kalvoroTrace_.at(line); },
-        [&](Side side, int64_t contribution) {
-          bool white = side == Side::White;
-          countGame(players, white ? game.white : game.black, white ? game.whiteKey : game.blackKey,
-                    white ? game.whiteElo : game.blackElo, game.rule, contribution);
-        });
-    --queued;
-    if (!games.atEnd()) {
-      readGame(games, players, game);
-      ++queued;
-      games.skip();
-    }
-  }
-  games.close();
-}
-
-// A game queued for the streamed count: the record's bytes and numbers,
-// both player keys, and the hints of their seeks.
+// A game queued for the count: the record's bytes and numbers, both player
+// keys, and the hints of their lookups.
 struct QueuedGame {
   GameRecord record;
   char whiteKey[kKeyWidth];
   char blackKey[kKeyWidth];
-  RecordTable::SeekHint whiteHint;
-  RecordTable::SeekHint blackHint;
+  PlayerLookup::Hint whiteHint;
+  PlayerLookup::Hint blackHint;
   // The players' records as the index held them half-way (0: not known
   // then). A record found stays the key's record: the index keeps the
   // lowest record of a key, and records are only added.
@@ -232,9 +116,7 @@ struct QueuedGame {
   int64_t blackElo;
 };
 
-// The games read ahead of the one counted, as in accumulateGames: a game's
-// players' index slots are prefetched when it is queued, their stored keys
-// three quarters of the way to its turn, their tallies half-way.
+// The games read ahead of the one counted.
 struct GameAccumulator::Ahead {
   std::array<QueuedGame, kLookAhead> games;
   size_t first = 0;  // the oldest game queued
@@ -255,6 +137,7 @@ int64_t widthLimit(const RecordTable& players, int field) {
 
 GameAccumulator::GameAccumulator(RecordTable& players)
     : players_(players),
+      lookup_(players),
       ahead_(std::make_unique<Ahead>()),
       gamesLimit_(widthLimit(players, kGames)),
       sumLimit_(widthLimit(players, kSum)) {}
@@ -269,21 +152,26 @@ void GameAccumulator::countGame(const GameRecord& game) {
   queued.rule = ruleFor(game.resultText());
   queued.whiteElo = game.whiteElo;
   queued.blackElo = game.blackElo;
-  lowercaseKey(game.white, queued.whiteKey);
-  lowercaseKey(game.black, queued.blackKey);
-  queued.whiteHint = players_.prepareSeek({queued.whiteKey, kKeyWidth});
-  queued.blackHint = players_.prepareSeek({queued.blackKey, kKeyWidth});
+  lowercaseAscii(game.white, queued.whiteKey, kKeyWidth);
+  lowercaseAscii(game.black, queued.blackKey, kKeyWidth);
+  queued.whiteHint = lookup_.prepare(queued.whiteKey);
+  queued.blackHint = lookup_.prepare(queued.blackKey);
   queued.whiteRecord = 0;
   queued.blackRecord = 0;
   ++a.queued;
 }
 
-uint32_t GameAccumulator::prefetchTally(std::string_view key, RecordTable::SeekHint hint) const {
-  uint32_t record = players_.peekSeek(key, hint);
+uint32_t GameAccumulator::prefetchTally(const char* key, PlayerLookup::Hint hint) const {
+  uint32_t record = lookup_.peek(key, hint);
   if (record == 0 || record > tallies_.size()) return 0;
   __builtin_prefetch(&tallies_[record - 1]);
   return record;
 }
+
+// The count of White's side of a game and of Black's, as a failure names
+// them; the reference count of the tests names the same.
+const CountPlace kCountPlace{
+    .frame = "accumulateGames", .file = __FILE__, .whiteLine = __LINE__, .blackLine = __LINE__ + 1};
 
 void GameAccumulator::countOldest() {
   Ahead& a = *ahead_;
@@ -292,38 +180,35 @@ void GameAccumulator::countOldest() {
   // arrived in turn.
   if (a.queued > kLookAhead * 3 / 4) {
     const QueuedGame& later = a.games[(a.first + kLookAhead * 3 / 4) % kLookAhead];
-    players_.prefetchSeekKey(later.whiteHint);
-    players_.prefetchSeekKey(later.blackHint);
+    lookup_.prefetchKey(later.whiteHint);
+    lookup_.prefetchKey(later.blackHint);
   }
   if (a.queued > kLookAhead / 2) {
     QueuedGame& later = a.games[(a.first + kLookAhead / 2) % kLookAhead];
-    later.whiteRecord = prefetchTally({later.whiteKey, kKeyWidth}, later.whiteHint);
-    later.blackRecord = prefetchTally({later.blackKey, kKeyWidth}, later.blackHint);
+    later.whiteRecord = prefetchTally(later.whiteKey, later.whiteHint);
+    later.blackRecord = prefetchTally(later.blackKey, later.blackHint);
   }
   const QueuedGame& game = a.games[a.first];
-  countSides(
-      game, [this](int line) { line_ = line; },
-      [&](Side side, int64_t contribution) {
-        bool white = side == Side::White;
-        countSide(white ? game.record.whiteText() : game.record.blackText(),
-                  {white ? game.whiteKey : game.blackKey, kKeyWidth},
-                  white ? game.whiteHint : game.blackHint,
-                  white ? game.whiteRecord : game.blackRecord,
-                  white ? game.whiteElo : game.blackElo, game.rule != nullptr, contribution);
-      });
+  const ResultRule* rule = game.rule;
+  line_ = kCountPlace.whiteLine;
+  countSide(game.record.whiteText(), {game.whiteKey, kKeyWidth}, game.whiteRecord, game.whiteElo,
+            rule != nullptr, rule ? game.blackElo + rule->whiteOffset : 0);
+  line_ = kCountPlace.blackLine;
+  countSide(game.record.blackText(), {game.blackKey, kKeyWidth}, game.blackRecord, game.blackElo,
+            rule != nullptr, rule ? game.whiteElo + rule->blackOffset : 0);
   a.first = (a.first + 1) % kLookAhead;
   --a.queued;
 }
 
-// As countGame counts a side into the table, with Games and Sum kept in the
-// player's tally: a value that does not fit leaves the overflow marker,
-// which reads as 0, and its failure is kept for later.
-// The seek is left out when the record is known from half-way.
-void GameAccumulator::countSide(std::string_view name, std::string_view key,
-                                RecordTable::SeekHint hint, uint32_t record, int64_t ownElo,
-                                bool counted, int64_t contribution) {
+// Counts one side of a game: finds or appends the player's row, then adds
+// to Games and Sum, which are kept in the player's tally: a value that does
+// not fit leaves the overflow marker, which reads as 0, and its failure is
+// kept for later. The seek is left out when the record is known from
+// half-way.
+void GameAccumulator::countSide(std::string_view name, std::string_view key, uint32_t record,
+                                int64_t ownElo, bool counted, int64_t contribution) {
   if (record == 0) {
-    players_.seek(key, hint);
+    players_.seek(key);
     if (!players_.found()) {
       players_.append();
       players_.put(kPlayer, name);
@@ -365,9 +250,9 @@ void GameAccumulator::writeTallies() {
 void GameAccumulator::raiseDeferredFailures() {
   while (ahead_->queued > 0) countOldest();
   writeTallies();
-  KALVORO_TRACE("accumulateGames");
+  TracedScope frame(kCountPlace.frame, kCountPlace.file, kCountPlace.whiteLine);
   for (const DeferredFailure& d : deferred_) {
-    kalvoroTrace_.at(d.line);
+    frame.at(d.line);
     RunFailure failure = dataWidthFailure(players_.field(d.field).name);
     raiseFailure(failure);
   }

@@ -1,7 +1,8 @@
-// Player aggregation: one pass over the games in file order finds or creates
-// each player's row (looked up by the lowercased 25-byte name through the
-// order "Ordine_Alfabetico"), counts the game and adds the rating
-// contribution; then Kalv (Sum / Games, rounded) and Diff (Kalv - Elo).
+// Player aggregation: the games are counted in file order as they stream in
+// from intake; each finds or creates its players' rows (looked up by the
+// lowercased 25-byte name through the order "Ordine_Alfabetico"), counts the
+// game and adds the rating contribution; then Kalv (Sum / Games, rounded)
+// and Diff (Kalv - Elo).
 #pragma once
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rating/player_lookup.h"
 #include "store/block_allocator.h"
 #include "store/record_table.h"
 
@@ -29,20 +31,27 @@ void setNarrowCountFieldsForTesting(bool on);
 // The player key of a name: its 25-byte field form, A-Z lowercased.
 std::string playerKey(std::string_view name);
 
-// Counts every game for its two players; closes the game table at the end.
-void accumulateGames(RecordTable& games, RecordTable& players);
+// Where a failure of the count is raised, as the call chain names it: the
+// frame "accumulateGames" at the line of White's side or of Black's.
+struct CountPlace {
+  const char* frame;
+  const char* file;
+  int whiteLine;
+  int blackLine;
+};
+extern const CountPlace kCountPlace;
 
 struct GameRecord;
 
-// The same counting as the games stream in: each complete game is queued
-// and counted a few games later (time for its players' index slots and
-// tallies to reach the cache), and nothing of it is kept. Games and Sum are
-// kept as numbers in a tally per player while the games stream in, and
-// written into the table when they are all counted. A Games or Sum that
-// does not fit keeps its overflow marker, as Default leaves it, and its
-// failure is kept to be raised after intake, in game order, where
-// accumulateGames would raise it. The kept failures are few: a field
-// overflows at most once in some thousands of a player's games.
+// The count: each complete game is queued and counted a few games later
+// (time for its players' index slots and tallies to reach the cache,
+// PlayerLookup), and nothing of it is kept. Games and Sum are kept as
+// numbers in a tally per player while the games stream in, and written into
+// the table when they are all counted. A Games or Sum that does not fit
+// keeps its overflow marker, as Default leaves it, and its failure is kept
+// to be raised after intake, in game order, where a pass over all games
+// would raise it. The kept failures are few: a field overflows at most once
+// in some thousands of a player's games.
 class GameAccumulator {
  public:
   explicit GameAccumulator(RecordTable& players);
@@ -52,14 +61,14 @@ class GameAccumulator {
 
   void countGame(const GameRecord& game);
   // Counts the games still queued and writes Games and Sum into the table,
-  // then raises the kept failures in order with the call chain of
-  // accumulateGames; Quit ends the run at the first one it answers.
+  // then raises the kept failures in order at kCountPlace; Quit ends the
+  // run at the first one it answers.
   void raiseDeferredFailures();
 
  private:
   struct DeferredFailure {
     int field;
-    int line;  // the line of the side being counted, as accumulateGames marks it
+    int line;  // the line of the side being counted (kCountPlace)
   };
   // What a put into an N field has left there: nothing yet (blank), a
   // number, or the overflow marker (read as 0).
@@ -74,14 +83,15 @@ class GameAccumulator {
   };
   struct Ahead;
   void countOldest();
-  void countSide(std::string_view name, std::string_view key, RecordTable::SeekHint hint,
-                 uint32_t record, int64_t ownElo, bool counted, int64_t contribution);
+  void countSide(std::string_view name, std::string_view key, uint32_t record, int64_t ownElo,
+                 bool counted, int64_t contribution);
   // Starts bringing the tally of the key's record into the cache; returns
   // the record, or 0 when the index holds none for the key yet.
-  uint32_t prefetchTally(std::string_view key, RecordTable::SeekHint hint) const;
+  uint32_t prefetchTally(const char* key, PlayerLookup::Hint hint) const;
   void writeTallies();
 
   RecordTable& players_;
+  PlayerLookup lookup_;
   std::unique_ptr<Ahead> ahead_;
   int64_t gamesLimit_;  // 10 to the field's width
   int64_t sumLimit_;

@@ -6,6 +6,7 @@
 #include "intake/game_table.h"
 #include "intake/tag_rules.h"
 #include "support/fake_console.h"
+#include "support/reference_pass.h"
 
 namespace kalvoro {
 namespace {
@@ -56,7 +57,7 @@ std::vector<Row> aggregate(const std::vector<Game>& list, bool streamed = false)
       if (g.whiteElo >= 0) games->put(kWhiteElo, g.whiteElo);
       if (g.blackElo >= 0) games->put(kBlackElo, g.blackElo);
     }
-    accumulateGames(*games, *players);
+    testing::referenceCount(*games, *players);
   }
   computeAchievedRatings(*players);
   std::vector<Row> rows(players->recordCount());

@@ -4,26 +4,12 @@
 #include <cstring>
 
 #include "console/run_failure.h"
+#include "store/ascii_case.h"
 #include "store/table_order.h"
 
 namespace kalvoro {
 
 namespace {
-
-unsigned char lowerAscii(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
-bool sameFieldName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (lowerAscii(static_cast<unsigned char>(a[i])) !=
-        lowerAscii(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // How many entries ahead of the current one a traversal in an order
 // prefetches: records in key order are scattered over the table, and each
@@ -56,7 +42,7 @@ RecordTable::~RecordTable() = default;
 
 int RecordTable::fieldIndex(std::string_view name) const {
   for (size_t i = 0; i < fields_.size(); ++i) {
-    if (sameFieldName(fields_[i].name, name)) return int(i);
+    if (equalIgnoringAsciiCase(fields_[i].name, name)) return int(i);
   }
   return -1;
 }
@@ -229,37 +215,8 @@ void RecordTable::seek(std::string_view keyText) {
   moveTo(number);
 }
 
-void RecordTable::prefetchSeek(std::string_view keyText) const {
-  if (active_) active_->prefetchSeek(keyText);
-}
-
-void RecordTable::prefetchSeekRecord(std::string_view keyText) const {
-  if (active_) prefetchRecord(active_->peekSeek(keyText));
-}
-
-RecordTable::SeekHint RecordTable::prepareSeek(std::string_view keyText) const {
-  SeekHint hint;
-  if (active_ && active_->hashedSeeks() && keyText.size() >= active_->keyWidth()) {
-    hint.hash = active_->keyHash(keyText);
-    active_->prefetchSeek(hint.hash);
-  }
-  return hint;
-}
-
-void RecordTable::prefetchSeekKey(SeekHint hint) const {
-  if (active_ && active_->hashedSeeks()) active_->prefetchSeekKey(hint.hash);
-}
-
-uint32_t RecordTable::peekSeek(std::string_view keyText, SeekHint hint) const {
-  if (!active_ || !active_->hashedSeeks() || keyText.size() < active_->keyWidth()) return 0;
-  return active_->peekSeek(keyText, hint.hash);
-}
-
-void RecordTable::seek(std::string_view keyText, SeekHint hint) {
-  bringOrdersUpToDate();
-  uint32_t number = active_ ? active_->seek(keyText, hint.hash) : 0;
-  found_ = number != 0;
-  moveTo(number);
+const KeyIndex* RecordTable::seekIndex() const {
+  return active_ ? active_->fullKeyIndex() : nullptr;
 }
 
 void RecordTable::go(uint32_t number) {

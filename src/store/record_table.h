@@ -42,6 +42,7 @@ using KeyFunction = std::function<void(const RecordTable&, OrderKey&)>;
 enum class Direction { Ascending, Descending };
 
 class TableOrder;
+class KeyIndex;
 
 class RecordTable {
  public:
@@ -108,32 +109,13 @@ class RecordTable {
   void releaseOrders();
   void seek(std::string_view keyText);
   bool found() const { return found_; }
-  // Hints for a seek of `keyText` still to come, in two stages that change
-  // nothing: prefetchSeek starts bringing what the active order looks the
-  // key up in into the cache; prefetchSeekRecord, issued once that has had
-  // time to arrive, does the same for the record the key names. A loop that
-  // seeks many keys issues them some iterations ahead of the seeks.
-  void prefetchSeek(std::string_view keyText) const;
-  void prefetchSeekRecord(std::string_view keyText) const;
   size_t orderCount() const;
 
-  // A seek prepared ahead, for a loop that seeks many keys of the active
-  // order's full width: prepareSeek computes the key's hash once and starts
-  // bringing its index slot into the cache; prefetchSeekKey the stored key
-  // the seek compares; peekSeek is the record the seek would find now (0 for
-  // none, or when the order has no index yet), for prefetching what belongs
-  // to it; seek with the hint is seek without it.
-  // A hint stays valid while records are appended, not across orders.
-  struct SeekHint {
-    uint64_t hash = 0;
-  };
-  SeekHint prepareSeek(std::string_view keyText) const;
-  // Once the slot has had time to arrive: starts bringing the stored key
-  // that the seek compares into the cache too, so that peekSeek waits for
-  // neither.
-  void prefetchSeekKey(SeekHint hint) const;
-  uint32_t peekSeek(std::string_view keyText, SeekHint hint) const;
-  void seek(std::string_view keyText, SeekHint hint);
+  // The active order's hash index of full keys (TableOrder::fullKeyIndex),
+  // or null: for a caller that looks many keys up ahead of their turn. It
+  // holds the records whose keys have entered the order; seek brings a
+  // record appended since into it.
+  const KeyIndex* seekIndex() const;
 
   // Makes record `number` current (the end position when there is none).
   void go(uint32_t number);

@@ -9,15 +9,13 @@
 #include <span>
 #include <utility>
 
+#include "store/ascii_case.h"
+
 namespace kalvoro {
 
 namespace {
 
 constexpr size_t kNameLength = 10;
-
-unsigned char lowerAscii(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
 
 // The first 8 bytes of a key as a big-endian number: comparing these numbers
 // compares the bytes as unsigned values.
@@ -144,16 +142,8 @@ void sortTextItems(BlockVector<TextItem>& items, size_t width, bool ascending, c
 }  // namespace
 
 bool sameOrderName(std::string_view a, std::string_view b) {
-  a = a.substr(0, std::min(a.size(), kNameLength));
-  b = b.substr(0, std::min(b.size(), kNameLength));
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (lowerAscii(static_cast<unsigned char>(a[i])) !=
-        lowerAscii(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
+  return equalIgnoringAsciiCase(a.substr(0, std::min(a.size(), kNameLength)),
+                                b.substr(0, std::min(b.size(), kNameLength)));
 }
 
 TableOrder::TableOrder(std::string_view name, KeyFunction key, Direction direction,
@@ -320,30 +310,14 @@ uint32_t TableOrder::seekPrefix(std::string_view prefix) {
   return *it;
 }
 
-void TableOrder::prefetchSeek(std::string_view text) const {
-  if (!numeric_ && text.size() >= width_ && index_.built()) index_.prefetch(text.data());
-}
-
-uint32_t TableOrder::peekSeek(std::string_view text) const {
-  if (numeric_ || text.size() < width_ || !index_.built()) return 0;
-  return index_.find(text.data());
-}
-
 // Equal full keys have one slot, holding the lowest record number, which is
 // the first of them in entry order in either direction.
-uint32_t TableOrder::seekFullKey(const char* key) { return seekFullKey(key, index_.hash(key)); }
-
-uint32_t TableOrder::seekFullKey(const char* key, uint64_t hash) {
+uint32_t TableOrder::seekFullKey(const char* key) {
   if (!index_.built()) {
     index_.reserve(entries_.size());
     for (uint32_t record = 1; record <= entries_.size(); ++record) index_.insert(record);
   }
-  return index_.find(key, hash);
-}
-
-uint32_t TableOrder::seek(std::string_view text, uint64_t hash) {
-  if (keysDropped_ || numeric_ || text.size() < width_) return seek(text);
-  return seekFullKey(text.data(), hash);
+  return index_.find(key);
 }
 
 }  // namespace kalvoro

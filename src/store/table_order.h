@@ -111,31 +111,12 @@ class TableOrder {
   // key width); 0 when none does. A numeric order compares the number that
   // the text reads as with the whole key.
   uint32_t seek(std::string_view text);
-  // Hints for a seek of `text` still to come; they change nothing and only
-  // act when the seek would be answered by the hash index. prefetchSeek
-  // starts bringing the index slot into the cache; peekSeek is the record
-  // the index holds for the text now (0 when none), without sorting,
-  // building the index or moving the cursor.
-  void prefetchSeek(std::string_view text) const;
-  uint32_t peekSeek(std::string_view text) const;
-
-  // A seek of a text of the full key width with its hash computed once
-  // (keyHash): the hint stays valid while records are appended, and seek
-  // with it is seek without it.
-  bool hashedSeeks() const { return !numeric_; }
-  uint64_t keyHash(std::string_view text) const { return index_.hash(text.data()); }
-  void prefetchSeek(uint64_t hash) const {
-    if (index_.built()) index_.prefetchHashed(hash);
-  }
-  // Once prefetchSeek has had time: starts bringing the key the seek will
-  // compare into the cache as well.
-  void prefetchSeekKey(uint64_t hash) const {
-    if (index_.built()) index_.prefetchKey(hash);
-  }
-  uint32_t peekSeek(std::string_view text, uint64_t hash) const {
-    return index_.built() ? index_.find(text.data(), hash) : 0;
-  }
-  uint32_t seek(std::string_view text, uint64_t hash);
+  // The hash index of the full keys that answers a seek of a full-width
+  // text, for a caller that looks many keys up ahead of their turn (hash,
+  // prefetch, find): null for a numeric order and once the keys are
+  // dropped. Until the first seek of a full key builds it, it holds nothing
+  // (KeyIndex::built). A hash stays valid as it grows.
+  const KeyIndex* fullKeyIndex() const { return numeric_ || keysDropped_ ? nullptr : &index_; }
 
  private:
   // Lets go of the keys and the hash index: no entry is added after this,
@@ -154,7 +135,6 @@ class TableOrder {
   uint32_t seekNumber(int64_t number);
   uint32_t seekPrefix(std::string_view prefix);
   uint32_t seekFullKey(const char* key);
-  uint32_t seekFullKey(const char* key, uint64_t hash);
 
   std::string name_;
   KeyFunction key_;

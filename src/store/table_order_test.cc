@@ -331,21 +331,10 @@ TEST_P(TableOrderModelTest, MatchesAStableSort) {
     int op = int(random() % 10);
     if (op < 6) {
       add();
-      std::string hinted = padded(randomName());
-      t.prefetchSeek(hinted);
-      t.prefetchSeekRecord(hinted);
-      RecordTable::SeekHint hint = t.prepareSeek(hinted);
-      t.prefetchSeekKey(hint);
-      uint32_t peeked = t.peekSeek(hinted, hint);
       ASSERT_EQ(t.recordNumber(), uint32_t(names.size() - 1));
-      if (!numeric && peeked != 0) {
-        ASSERT_EQ(names[peeked], hinted);
-      }
     } else if (op < 9 && !numeric) {
       std::string text = padded(randomName());
       if (op == 8) text.resize(random() % 4);  // a prefix seek
-      t.prefetchSeek(text);
-      t.prefetchSeekRecord(text);
       t.seek(text);
       std::vector<uint32_t> order = reference();
       auto hit = std::find_if(order.begin(), order.end(),

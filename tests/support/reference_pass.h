@@ -1,9 +1,10 @@
 // The run's straightforward path, kept as the reference that the streamed
-// run must not be told apart from: intake fills a game table of all games,
-// then the aggregation pass walks it in file order. runInProcess runs either
-// path on a fake console in the current directory and collects everything
-// observable. Header-only, so that the tests and the fuzz target that
-// compare the two paths share it.
+// run must not be told apart from: intake hands every line to the tag rules,
+// which fill a game table of all games, then referenceCount walks it in file
+// order as the count is defined, with the table's plain seek and nothing
+// read ahead. runInProcess runs either path on a fake console in the current
+// directory and collects everything observable. Header-only, so that the
+// tests and the fuzz target that compare the two paths share it.
 #pragma once
 
 #include <fstream>
@@ -17,11 +18,71 @@
 #include "console/console.h"
 #include "console/fake_terminal.h"
 #include "console/run_exit.h"
+#include "intake/game_table.h"
 #include "intake/intake.h"
 #include "intake/tag_rules.h"
 #include "rating/player_aggregation.h"
 
 namespace kalvoro::testing {
+
+// The result rules: the trimmed result (leading blanks, tabs, CR and LF
+// removed, trailing blanks) against "1-0", "1/2-1/2", "0-1" in turn; each
+// gives White and Black the opponent's rating plus an offset.
+inline bool referenceResult(std::string_view result, int& whiteOffset, int& blackOffset) {
+  size_t first = result.find_first_not_of(" \t\r\n");
+  std::string_view trimmed = first == std::string_view::npos ? "" : result.substr(first);
+  trimmed = trimmed.substr(0, trimmed.find_last_not_of(' ') + 1);
+  if (trimmed == "1-0")
+    whiteOffset = 400, blackOffset = -400;
+  else if (trimmed == "1/2-1/2")
+    whiteOffset = 0, blackOffset = 0;
+  else if (trimmed == "0-1")
+    whiteOffset = -400, blackOffset = 400;
+  else
+    return false;
+  return true;
+}
+
+// The player key: the name as a 25-byte field holds it, A-Z lowercased.
+inline std::string referenceKey(std::string_view name) {
+  std::string key(name.substr(0, 25));
+  key.resize(25, ' ');
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  }
+  return key;
+}
+
+// Counts every game of the table for White, then Black: seek the player's
+// key; append the row with the name and rating when not found; Games + 1,
+// and Sum + the contribution when the result is one of the three. A failure
+// names the place the program's count names. Closes the game table.
+inline void referenceCount(RecordTable& games, RecordTable& players) {
+  TracedScope frame(kCountPlace.frame, kCountPlace.file, kCountPlace.whiteLine);
+  for (games.goTop(); !games.atEnd(); games.skip()) {
+    const std::string white(games.getText(kWhite));
+    const std::string black(games.getText(kBlack));
+    const int64_t whiteElo = games.getNumber(kWhiteElo);
+    const int64_t blackElo = games.getNumber(kBlackElo);
+    int whiteOffset = 0, blackOffset = 0;
+    const bool counted = referenceResult(games.getText(kResult), whiteOffset, blackOffset);
+    auto countSide = [&](const std::string& name, int64_t elo, int64_t contribution) {
+      players.seek(referenceKey(name));
+      if (!players.found()) {
+        players.append();
+        players.put(kPlayer, name);
+        players.put(kElo, elo);
+      }
+      players.put(kGames, players.getNumber(kGames) + 1);
+      if (counted) players.put(kSum, players.getNumber(kSum) + contribution);
+    };
+    frame.at(kCountPlace.whiteLine);
+    countSide(white, whiteElo, blackElo + whiteOffset);
+    frame.at(kCountPlace.blackLine);
+    countSide(black, blackElo, whiteElo + blackOffset);
+  }
+  games.close();
+}
 
 inline GamePass referencePass() {
   auto games = std::make_shared<std::unique_ptr<RecordTable>>();
@@ -32,7 +93,7 @@ inline GamePass referencePass() {
         runIntake(name, [&table](std::string_view line) { applyTagRules(table, line); });
       },
       [games](RecordTable& players) {
-        accumulateGames(**games, players);
+        referenceCount(**games, players);
         games->reset();
       },
   };
