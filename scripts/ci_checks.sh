@@ -9,7 +9,10 @@
 #   5. valgrind memcheck on a run of a small worked example;
 #   6. clang-format: the tree is formatted;
 #   7. the whole tree built with Clang in Debug, warnings as errors, and its
-#      tests run (the builds above use GCC).
+#      tests run (the builds above use GCC);
+#   8. the unit and end-to-end tests built with Clang and ThreadSanitizer in
+#      build-tsan (the end-to-end tests run the sanitized program): a report
+#      is a failure.
 # Any finding fails the script. Fuzzing time per target: FUZZ_SECONDS (15).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -82,5 +85,12 @@ CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALVOR
   -DKALVORO_BENCHMARKS=OFF >/dev/null
 cmake --build build-clang -j "$jobs"
 ctest --test-dir build-clang --output-on-failure -j "$jobs"
+
+step "ThreadSanitizer build and tests"
+CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVORO_TSAN=ON \
+  -DKALVORO_BENCHMARKS=OFF -DKALVORO_WERROR=ON >/dev/null
+cmake --build build-tsan -j "$jobs"
+TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1 \
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -E '^package$'
 
 step "all hardening checks passed"

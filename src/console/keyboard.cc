@@ -41,16 +41,23 @@ KeyboardResult Keyboard::signalResult(int signal) const {
   return {KeyboardEvent::Terminate, {}, signal};
 }
 
+ReadStatus Keyboard::receive(int timeoutMs) {
+  buffer_.clear();
+  ReadStatus status = terminal_.readKeyboard(buffer_, timeoutMs);
+  if (status == ReadStatus::Data) {
+    lastInput_ = Clock::now();
+    absorb(buffer_);
+  }
+  if (status == ReadStatus::End) ended_ = true;
+  return status;
+}
+
 KeyboardResult Keyboard::poll() {
   if (!ended_) {
-    buffer_.clear();
-    switch (terminal_.readKeyboard(buffer_, 0)) {
+    switch (receive(0)) {
       case ReadStatus::Data:
-        lastInput_ = Clock::now();
-        absorb(buffer_);
         break;
       case ReadStatus::End:
-        ended_ = true;
         decoder_.flushPending(incoming_);
         absorb({});
         break;
@@ -96,18 +103,7 @@ KeyboardResult Keyboard::waitKey() {
       auto left = std::chrono::ceil<std::chrono::milliseconds>(lastInput_ + kEscWait - now);
       timeoutMs = int(std::max<std::chrono::milliseconds::rep>(left.count(), 1));
     }
-    buffer_.clear();
-    switch (terminal_.readKeyboard(buffer_, timeoutMs)) {
-      case ReadStatus::Data:
-        lastInput_ = Clock::now();
-        absorb(buffer_);
-        break;
-      case ReadStatus::End:
-        ended_ = true;
-        break;
-      case ReadStatus::Nothing:
-        break;
-    }
+    receive(timeoutMs);
   }
 }
 

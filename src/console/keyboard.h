@@ -46,6 +46,9 @@ class Keyboard {
 
   // Decodes bytes that arrived and queues the keys.
   void absorb(const std::string& bytes);
+  // Reads what the keyboard gives within the timeout (0: what is there, -1:
+  // no limit) into the decoder; End marks the keyboard ended.
+  ReadStatus receive(int timeoutMs);
   // Decodes a held-back Esc once it has waited long enough for the rest.
   bool flushStaleEsc(Clock::time_point now);
   KeyboardResult signalResult(int signal) const;

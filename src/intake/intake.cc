@@ -57,7 +57,12 @@ uint64_t runIntake(const std::string& path, const LineAction& action, const Sour
   uint64_t passed = 0;  // lines counted without a call of the action
   auto next = [&] {
     if (marker) return reader.nextMarkedLine(*marker, line, passed);
-    return reader.nextLine(line);
+    // nextLine is out of line: it fills a copy of its own, so that `line`
+    // stays in registers on the marked path.
+    std::string_view every;
+    LineStatus status = reader.nextLine(every);
+    line = every;
+    return status;
   };
   bool held = false;  // the line's action is still to come, in the run of lines
   for (;;) {

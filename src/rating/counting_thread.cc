@@ -2,9 +2,35 @@
 
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/threads.h"
 
 namespace kalvoro {
+
+namespace {
+
+// Copies a game into a batch with stores that bypass this thread's cache:
+// the counting thread reads it next, and this thread writes the same
+// memory again when the batch comes back, so a copy in this thread's
+// cache would only be pulled across to the other one and back again.
+void storeForOtherThread(GameRecord& to, const GameRecord& from) {
+#if defined(__SSE2__)
+  // Whole 16-byte stores: the batch's storage comes 16-byte aligned from
+  // operator new, and every game in it starts at a multiple of 16.
+  static_assert(sizeof(GameRecord) % 16 == 0 && __STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 16);
+  const auto* source = reinterpret_cast<const __m128i*>(&from);
+  auto* target = reinterpret_cast<__m128i*>(&to);
+  for (size_t i = 0; i < sizeof(GameRecord) / 16; ++i)
+    _mm_stream_si128(target + i, _mm_loadu_si128(source + i));
+#else
+  to = from;
+#endif
+}
+
+}  // namespace
 
 CountingThread::CountingThread(GameAccumulator& accumulator) : accumulator_(accumulator) {}
 
@@ -16,6 +42,11 @@ CountingThread::~CountingThread() {
   }
   changed_.notify_all();
   thread_.join();
+}
+
+void CountingThread::add(const GameRecord& game) {
+  storeForOtherThread(batch_.games[batch_.count], game);
+  if (++batch_.count == kBatchGames) handOver();
 }
 
 void CountingThread::handOver() {

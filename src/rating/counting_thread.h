@@ -18,10 +18,6 @@
 #include <thread>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "intake/game_table.h"
 #include "rating/player_aggregation.h"
 
@@ -35,10 +31,7 @@ class CountingThread {
   CountingThread(const CountingThread&) = delete;
   CountingThread& operator=(const CountingThread&) = delete;
 
-  void add(const GameRecord& game) {
-    storeForOtherThread(batch_.games[batch_.count], game);
-    if (++batch_.count == kBatchGames) handOver();
-  }
+  void add(const GameRecord& game);
   // Waits until every game added is counted and ends the thread. A failure
   // of the counting (out of memory) comes out here, or from add.
   void finish();
@@ -60,24 +53,6 @@ class CountingThread {
     size_t count = 0;
   };
 
-  // Copies a game into a batch with stores that bypass this thread's cache:
-  // the counting thread reads it next, and this thread writes the same
-  // memory again when the batch comes back, so a copy in this thread's
-  // cache would only be pulled across to the other one and back again.
-  static void storeForOtherThread(GameRecord& to, const GameRecord& from) {
-#if defined(__SSE2__)
-    // Whole 16-byte stores: the batch's storage comes 16-byte aligned from
-    // operator new, and every game in it starts at a multiple of 16.
-    static_assert(sizeof(GameRecord) % 16 == 0 && __STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 16);
-    const auto* source = reinterpret_cast<const __m128i*>(&from);
-    auto* target = reinterpret_cast<__m128i*>(&to);
-    for (size_t i = 0; i < sizeof(GameRecord) / 16; ++i)
-      _mm_stream_si128(target + i, _mm_loadu_si128(source + i));
-#else
-    to = from;
-#endif
-  }
-
   void handOver();
   void run();
 
@@ -85,6 +60,8 @@ class CountingThread {
   // The batch being filled is the adding thread's alone, on a cache line of
   // its own: the counting thread must not pull it away at every game.
   alignas(64) Batch batch_;
+  // From here to failure_, guarded by mutex_ (the ThreadSanitizer build of
+  // CI checks it); failure_ is read without it only after the join.
   alignas(64) std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Batch> full_;  // in game order
@@ -94,6 +71,7 @@ class CountingThread {
   bool countingWaits_ = false;  // for kWakeAt batches
   bool adderWaits_ = false;     // for the batches to be down to kResumeAt
   std::exception_ptr failure_;
+  // The adding thread's own.
   bool started_ = false;  // the thread was started, or found not to be needed
   bool inline_ = false;   // no thread: batches are counted by handOver
   std::thread thread_;    // started with the first full batch

@@ -78,17 +78,26 @@ TEST(CountingThreadTest, CountsAsTheAccumulatorDoesDirectly) {
   }
 }
 
-// A run ended during intake drops the thread with games still to count: the
-// thread stops and the table is left alone from then on.
+// A run ended during intake drops the thread with games still to count:
+// the thread stops, the games it counted are whole players' rows in game
+// order, and the table is the caller's alone from then on.
 TEST(CountingThreadTest, DroppedWithGamesStillToCount) {
   auto players = createPlayerTable();
   GameAccumulator accumulator(*players);
+  constexpr int kGames = 20000;
   {
     CountingThread counting(accumulator);
-    for (int i = 0; i < 20000; ++i) counting.add(gameOf("A" + std::to_string(i), "B", "*", 0, 0));
+    for (int i = 0; i < kGames; ++i) counting.add(gameOf("A" + std::to_string(i), "B", "*", 0, 0));
   }
-  uint32_t rows = players->recordCount();
-  EXPECT_LE(rows, 20001u);
+  // Row 1 is A0, row 2 B; then A1, A2, ... as far as the count went.
+  const uint32_t rows = players->recordCount();
+  ASSERT_LE(rows, uint32_t(kGames + 1));
+  for (uint32_t record = 1; record <= rows; ++record) {
+    players->go(record);
+    std::string expected = record == 2 ? "B" : "A" + std::to_string(record == 1 ? 0 : record - 2);
+    expected.resize(25, ' ');
+    ASSERT_EQ(players->getText(kPlayer), expected) << record;
+  }
   players->append();  // the table is the caller's again
   EXPECT_EQ(players->recordCount(), rows + 1);
 }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "store/key_index.h"
 #include "store/record_table.h"
 
 namespace kalvoro {
@@ -23,18 +24,29 @@ class PlayerLookup {
     uint64_t hash = 0;
   };
 
-  // `players` with its lookup order active; it must outlive the lookup.
-  explicit PlayerLookup(const RecordTable& players) : players_(players) {}
+  // `players` with its lookup order active, which it stays while the
+  // lookup is used: the lookup keeps that order's index. Inline, as the
+  // count asks three times a side.
+  explicit PlayerLookup(const RecordTable& players) : index_(players.seekIndex()) {}
 
   // `key` is a full-width key of the active order (25 bytes for players).
-  Hint prepare(const char* key) const;
-  void prefetchKey(Hint hint) const;
+  Hint prepare(const char* key) const {
+    if (!index_) return {};
+    Hint hint{index_->hash(key)};
+    index_->prefetchHashed(hint.hash);
+    return hint;
+  }
+  void prefetchKey(Hint hint) const {
+    if (index_) index_->prefetchKey(hint.hash);
+  }
   // The record the order's index holds for the key now: 0 when none, or
   // when it holds nothing yet.
-  uint32_t peek(const char* key, Hint hint) const;
+  uint32_t peek(const char* key, Hint hint) const {
+    return index_ ? index_->find(key, hint.hash) : 0;
+  }
 
  private:
-  const RecordTable& players_;
+  const KeyIndex* index_;
 };
 
 }  // namespace kalvoro

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <future>
 #include <memory>
 #include <optional>
 #include <span>
@@ -176,9 +175,8 @@ ListingOrders startListings(RecordTable& players) {
       worthAThread(players))};
 }
 
-// The order of each listing after the first is made and sorted on a second
-// thread while the listing before it is written, which takes its rows from
-// ListingRows and leaves the table alone meanwhile.
+// The order of each listing after the first takes its keys from the table
+// and is sorted on a second thread while the listing before it is written.
 void writeListings(RecordTable& players, ListingOrders orders) {
   KALVORO_TRACE("writeListings");
   std::optional<ListingRows> rows;
@@ -195,11 +193,12 @@ void writeListings(RecordTable& players, ListingOrders orders) {
     if (!rows) rows.emplace(players);
     players.go(0);  // the end position, where the listing's traversal ends
     if (i + 1 < kListings.size()) {
+      // The next order takes its keys here; the second thread sorts what it
+      // then owns and never touches the table.
       orders.next = Task<std::unique_ptr<TableOrder>>(
-          [&players, &next = kListings[i + 1]] {
-            std::unique_ptr<TableOrder> made = prepareListingOrder(players, next);
+          [made = prepareListingOrder(players, kListings[i + 1])]() mutable {
             made->sortAndDropKeys();
-            return made;
+            return std::move(made);
           },
           worthAThread(players));
     }

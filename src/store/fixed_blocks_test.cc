@@ -32,11 +32,17 @@ TEST(FixedBlocksTest, ItemsKeepTheirBytesAcrossBlocks) {
   }
 }
 
-TEST(FixedBlocksTest, ZeroWidthItemsAreDistinctlyAddressable) {
+// A table without fields has records of no bytes: they are counted, and
+// each has an address that may be read and written for its zero bytes
+// (every one may be the same), past the first block's count too.
+TEST(FixedBlocksTest, ZeroWidthItemsAreCountedAndEachHasAnAddress) {
   FixedBlocks blocks(0);
-  for (int i = 0; i < 5; ++i) blocks.pushBack();
-  EXPECT_EQ(blocks.size(), 5u);
-  EXPECT_NE(blocks.at(4), nullptr);
+  constexpr size_t kCount = 200000;
+  for (size_t i = 0; i < kCount; ++i) ASSERT_NE(blocks.pushBack(), nullptr) << i;
+  EXPECT_EQ(blocks.size(), kCount);
+  for (size_t i : {size_t(0), size_t(1), kCount / 2, kCount - 1}) EXPECT_NE(blocks.at(i), nullptr);
+  blocks.clear();
+  EXPECT_EQ(blocks.size(), 0u);
 }
 
 }  // namespace

@@ -97,8 +97,7 @@ class RecordTable {
   // one of the same name). In between, sorting the order (TableOrder::sort)
   // reads nothing of the table, so it may run on another thread while the
   // table is used; until the order is installed, the table must gain no
-  // record and keep the fields the key is computed from. prepareOrder itself
-  // may run on another thread while nothing else uses the table.
+  // record and keep the fields the key is computed from.
   std::unique_ptr<TableOrder> prepareOrder(std::string_view name, KeyFunction key,
                                            Direction direction);
   void installOrder(std::unique_ptr<TableOrder> order);

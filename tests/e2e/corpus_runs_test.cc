@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,6 +41,18 @@ std::string asLinuxShowsIt(std::string text) {
     }
   }
   return text;
+}
+
+// Why a Windows run did not run the program through, by what Wine or the
+// test launcher said of it; empty when they said nothing. Wine's client
+// writes "wine client error" when it loses its server; the launcher exits
+// with 121 after "launch: <call> failed: <error>" when it could not start
+// the program.
+std::string wineFailure(const RunResult& r) {
+  if (size_t at = r.err.find("wine client error"); at != std::string::npos)
+    return r.err.substr(at, r.err.find('\n', at) - at);
+  if (r.status == 121 && r.err.starts_with("launch: ")) return r.err.substr(0, r.err.find('\n'));
+  return {};
 }
 
 struct Observed {
@@ -81,17 +94,16 @@ TEST(CorpusRuns, TheSameBytesFromTheLinuxAndTheWindowsProgram) {
     }
     pairs[i].decoded = true;
     pairs[i].onLinux = runIn(input, linuxProgramCommand({"g.pgn"}));
-    // Wine's own client may lose its server connection when many
-    // programs start at once; such a run says so, or shows nothing at all
-    // where the Linux program showed something, and is run again (a fault
-    // of the program itself shows on every try).
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    // A Windows run is run again only when Wine or the launcher says that
+    // the program was not run through (wineFailure); a run that shows
+    // nothing, ends early or hangs is the program's own result and compared
+    // as it is. Every retry is logged with its reason.
+    for (int attempt = 1;; ++attempt) {
       pairs[i].onWindows = runIn(input, kalvoroCommand({"g.pgn"}));
-      const RunResult& r = pairs[i].onWindows.result;
-      const bool wineLost =
-          r.err.find("wine client error") != std::string::npos ||
-          (r.out.empty() && r.err.empty() && !pairs[i].onLinux.result.out.empty());
-      if (!wineLost) break;
+      const std::string reason = wineFailure(pairs[i].onWindows.result);
+      if (reason.empty() || attempt == 3) break;
+      std::fprintf(stderr, "CorpusRuns: %s: Windows run %d again after: %s\n",
+                   inputs[i].filename().string().c_str(), attempt + 1, reason.c_str());
     }
   }
   for (size_t n = 0; n < inputs.size(); ++n) {

@@ -27,6 +27,13 @@
 #define KALVORO_ADDRESS_SANITIZER 1
 #endif
 #endif
+#if defined(__SANITIZE_THREAD__)
+#define KALVORO_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KALVORO_THREAD_SANITIZER 1
+#endif
+#endif
 
 namespace kalvoro::testing {
 namespace {
@@ -161,6 +168,9 @@ TEST(FaultTest, LineWithoutEndBeyondTheMemoryLimit) {
   if (underEmulator()) GTEST_SKIP() << "the emulator reserves more address space than the limit";
 #ifdef KALVORO_ADDRESS_SANITIZER
   GTEST_SKIP() << "the address sanitizer needs more address space than the limit allows";
+#endif
+#ifdef KALVORO_THREAD_SANITIZER
+  GTEST_SKIP() << "the thread sanitizer reserves more address space than the limit allows";
 #endif
   TempDir dir;
   {

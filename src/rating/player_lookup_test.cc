@@ -1,0 +1,47 @@
+#include "rating/player_lookup.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "rating/player_aggregation.h"
+
+namespace kalvoro {
+namespace {
+
+// What a peek answers against what seek finds, as rows are appended: a
+// record peeked is the one seek finds for the key; once seek has taken the
+// last row into the order, a peek misses nothing.
+TEST(PlayerLookupTest, PeekAgreesWithSeekAsPlayersAreAdded) {
+  auto players = createPlayerTable();
+  PlayerLookup lookup(*players);
+  std::mt19937 random(7);
+  std::vector<std::string> keys;
+  auto someKey = [&] {
+    if (!keys.empty() && random() % 2 == 0) return keys[random() % keys.size()];
+    return playerKey("Player " + std::to_string(random() % 5000));
+  };
+  for (int round = 0; round < 20000; ++round) {
+    const std::string key = someKey();
+    PlayerLookup::Hint hint = lookup.prepare(key.data());
+    lookup.prefetchKey(hint);
+    const uint32_t peeked = lookup.peek(key.data(), hint);
+    players->seek(key);
+    const uint32_t sought = players->found() ? players->recordNumber() : 0;
+    ASSERT_EQ(lookup.peek(key.data(), hint), sought) << "round " << round;
+    if (peeked != 0) {
+      ASSERT_EQ(peeked, sought) << "round " << round;
+    }
+    if (!players->found()) {
+      players->append();
+      players->put(kPlayer, key);
+      keys.push_back(key);
+    }
+  }
+  EXPECT_GT(keys.size(), 3000u);
+}
+
+}  // namespace
+}  // namespace kalvoro
