@@ -64,41 +64,27 @@ uint64_t runIntake(const std::string& path, const LineAction& action, const Sour
     line = every;
     return status;
   };
-  bool held = false;  // the line's action is still to come, in the run of lines
+  // Every line's action is called from one place in the loop below; the
+  // call chain names it by this line, marked here and again after anything
+  // else marks the frame, rather than at every line.
+  const int actionLine = __LINE__;
+  kalvoroTrace_.at(actionLine);
   for (;;) {
-    // Lines go straight to the action until a progress line is due; the
-    // call chain is marked once for the whole run of them.
-    LineStatus status;
-    KALVORO_AT();
-    if (held) {
-      held = false;
-      action(line);
-    }
-    while ((status = next()) == LineStatus::Line) {
-      count += passed + 1;
-      if (count >= nextProgress) break;
-      action(line);
-    }
-    if (status != LineStatus::Line) count += passed;
-    // The progress lines due, each where its line comes: lines passed
-    // without the action change nothing, so those due among them are as in
-    // their place when written before the next line's action.
-    const bool dueHere = status == LineStatus::Line && count % kProgressEvery == 0;
-    while (count >= nextProgress) {
-      writeLine({"Processing lines: ", std::to_string(nextProgress)});
-      nextProgress += kProgressEvery;
-      KALVORO_AT();
-      pollKeyboard();
+    const LineStatus status = next();
+    // The lines passed without the action, then the line itself, are
+    // counted; the progress lines due among them come before its action,
+    // each where its line comes, as lines passed change nothing.
+    count += passed + (status == LineStatus::Line ? 1 : 0);
+    if (count >= nextProgress) {
+      do {
+        writeLine({"Processing lines: ", std::to_string(nextProgress)});
+        nextProgress += kProgressEvery;
+        KALVORO_AT();
+        pollKeyboard();
+      } while (count >= nextProgress);
+      kalvoroTrace_.at(actionLine);
     }
     if (status == LineStatus::Line) {
-      // The line whose own progress line was written is acted on here;
-      // one after lines passed with the progress line due among them goes
-      // back to the run of lines, where its action would have come.
-      if (!dueHere) {
-        held = true;
-        continue;
-      }
-      KALVORO_AT();
       action(line);
       continue;
     }
@@ -115,6 +101,7 @@ uint64_t runIntake(const std::string& path, const LineAction& action, const Sour
       reader.abandon();
       break;
     }
+    kalvoroTrace_.at(actionLine);
   }
   return count;
 }

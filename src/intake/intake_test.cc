@@ -252,10 +252,9 @@ TEST(IntakeTest, MarkedLinesShowWhatEveryLineShows) {
 }
 
 // Quit at a failure an action raises ends the run with the call chain of the
-// place the action was called from: the run of lines, or the place after the
-// progress line of the line's own count. A marked line after passed lines
-// that were due a progress line is called from the run of lines, as it would
-// be when every line is read.
+// place the action is called from, whether the line is the one whose count
+// is due a progress line or comes after passed lines that were: the same as
+// when every line is read.
 TEST(IntakeTest, QuitAtAMarkedLineNamesThePlaceEveryLineWouldName) {
   const LineMarker marker{'[', {{{'W', 'x'}, {'W', 'x'}, {'W', 'x'}, {'W', 'x'}}}};
   std::string bytes;
