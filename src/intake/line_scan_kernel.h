@@ -18,17 +18,31 @@ namespace kalvoro::scan {
 // Ops: static uint64_t equal(const char* p, char c); static size_t count(uint64_t x).
 template <typename Ops>
 struct Kernel {
+  // The marker as plain bytes, so that nothing here calls a function of
+  // the standard library, which another source may compile for another
+  // instruction set: the mark, then the four follower pairs.
+  struct Pattern {
+    char mark;
+    char followers[8];
+  };
+  static Pattern patternOf(const LineMarker& marker) {
+    static_assert(sizeof marker.followers == 8);
+    Pattern pattern{marker.mark, {}};
+    __builtin_memcpy(pattern.followers, &marker.followers, 8);
+    return pattern;
+  }
+
   // The masks of the window at p, bits at and past `size` clear.
-  static WindowBits bits(const char* p, size_t size, const LineMarker& m) {
+  static WindowBits bits(const char* p, size_t size, const Pattern& m) {
     uint64_t marks = Ops::equal(p, m.mark);
     // Most windows of move text hold no mark byte: no followers to compare.
     if (marks != 0) {
-      static_assert(std::tuple_size_v<decltype(m.followers)> == 4);
-      uint64_t f1 = Ops::equal(p + 1, m.followers[0][0]) & Ops::equal(p + 2, m.followers[0][1]);
-      uint64_t f2 = Ops::equal(p + 1, m.followers[1][0]) & Ops::equal(p + 2, m.followers[1][1]);
-      uint64_t f3 = Ops::equal(p + 1, m.followers[2][0]) & Ops::equal(p + 2, m.followers[2][1]);
-      uint64_t f4 = Ops::equal(p + 1, m.followers[3][0]) & Ops::equal(p + 2, m.followers[3][1]);
-      marks &= f1 | f2 | f3 | f4;
+      const char* f = m.followers;
+      uint64_t followed = (Ops::equal(p + 1, f[0]) & Ops::equal(p + 2, f[1])) |
+                          (Ops::equal(p + 1, f[2]) & Ops::equal(p + 2, f[3])) |
+                          (Ops::equal(p + 1, f[4]) & Ops::equal(p + 2, f[5])) |
+                          (Ops::equal(p + 1, f[6]) & Ops::equal(p + 2, f[7]));
+      marks &= followed;
     }
     WindowBits result{Ops::equal(p, '\n') & Ops::equal(p - 1, '\r'), marks};
     if (size < kScanWindow) {
@@ -47,7 +61,7 @@ struct Kernel {
   // that no store through `out` makes the compiler load them again.
   static size_t index(const char* p, size_t size, size_t base, const LineMarker& marker,
                       IndexState& state, MarkedLine* out, size_t& count) {
-    const LineMarker m = marker;
+    const Pattern m = patternOf(marker);
     size_t lineBegin = state.lineBegin;
     bool marked = state.marked;
     uint64_t passed = state.passed;
