@@ -20,7 +20,7 @@ struct Avx2Ops {
     uint32_t highBits = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wanted)));
     return uint64_t(highBits) << 32 | lowBits;
   }
-  static size_t count(uint64_t x) { return size_t(__builtin_popcountll(x)); }
+  static constexpr bool kPopcount = true;
 };
 
 }  // namespace

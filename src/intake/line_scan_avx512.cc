@@ -15,7 +15,7 @@ struct Avx512Ops {
   static uint64_t equal(const char* p, char c) {
     return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), _mm512_set1_epi8(c));
   }
-  static size_t count(uint64_t x) { return size_t(__builtin_popcountll(x)); }
+  static constexpr bool kPopcount = true;
 };
 
 }  // namespace

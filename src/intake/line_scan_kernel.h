@@ -15,7 +15,9 @@
 
 namespace kalvoro::scan {
 
-// Ops: static uint64_t equal(const char* p, char c); static size_t count(uint64_t x).
+// Ops: static uint64_t equal(const char* p, char c), the mask of the 64
+// bytes at p equal to c; kPopcount, whether the source's flags give a
+// population-count instruction.
 template <typename Ops>
 struct Kernel {
   // The marker as plain bytes, so that nothing here calls a function of
@@ -53,6 +55,19 @@ struct Kernel {
     return result;
   }
 
+  // The number of bits set; without the instruction, without a library
+  // call either.
+  static size_t bitCount(uint64_t x) {
+    if constexpr (Ops::kPopcount) {
+      return size_t(__builtin_popcountll(x));
+    } else {
+      x = x - ((x >> 1) & 0x5555555555555555u);
+      x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+      x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+      return size_t((x * 0x0101010101010101u) >> 56);
+    }
+  }
+
   // The bit positions of a non-zero mask's lowest and highest bits.
   static size_t lowest(uint64_t x) { return size_t(__builtin_ctzll(x)); }
   static size_t aboveHighest(uint64_t x) { return kScanWindow - size_t(__builtin_clzll(x)); }
@@ -77,7 +92,7 @@ struct Kernel {
         for (; w < size; w += kScanWindow) {
           found = bits(p + w, size - w, m);
           if (found.marks != 0) break;
-          ended += Ops::count(found.ends);
+          ended += bitCount(found.ends);
           if (found.ends != 0) {
             lastEnds = w;
             lastEndBits = found.ends;
@@ -98,7 +113,7 @@ struct Kernel {
           // them when there is none (the mask below it is then all ones).
           uint64_t before = ends & ((marks & -marks) - 1);
           if (before != 0) {
-            passed += Ops::count(before);
+            passed += bitCount(before);
             lineBegin = at + aboveHighest(before);
             ends &= ~before;
           }

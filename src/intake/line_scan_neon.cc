@@ -28,7 +28,7 @@ struct NeonOps {
     folded = vpaddq_u8(folded, folded);
     return vgetq_lane_u64(vreinterpretq_u64_u8(folded), 0);
   }
-  static size_t count(uint64_t x) { return size_t(__builtin_popcountll(x)); }
+  static constexpr bool kPopcount = true;
 };
 
 }  // namespace

@@ -19,7 +19,7 @@ struct Sse2Ops {
     };
     return bits(0) | bits(1) | bits(2) | bits(3);
   }
-  static size_t count(uint64_t x) { return size_t(__builtin_popcountll(x)); }
+  static constexpr bool kPopcount = false;
 };
 
 }  // namespace
