@@ -37,7 +37,7 @@ CountingThread::CountingThread(GameAccumulator& accumulator) : accumulator_(accu
 CountingThread::~CountingThread() {
   if (!thread_.joinable()) return;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     stop_ = true;
   }
   changed_.notify_all();
@@ -65,23 +65,25 @@ void CountingThread::handOver() {
     batch_.count = 0;
     return;
   }
-  std::unique_lock lock(mutex_);
-  if (full_.size() >= kMaxBatches && !failure_) {
-    adderWaits_ = true;
-    changed_.wait(lock, [this] { return full_.size() <= kResumeAt || failure_; });
-    adderWaits_ = false;
+  bool wake = false;
+  {
+    MutexLock lock(mutex_);
+    if (full_.size() >= kMaxBatches && !failure_) {
+      adderWaits_ = true;
+      while (full_.size() > kResumeAt && !failure_) changed_.wait(mutex_);
+      adderWaits_ = false;
+    }
+    if (failure_) std::rethrow_exception(failure_);
+    full_.push_back(std::move(batch_));
+    if (spare_.empty()) {
+      batch_ = {};
+    } else {
+      batch_ = std::move(spare_.back());
+      spare_.pop_back();
+      batch_.count = 0;
+    }
+    wake = countingWaits_ && full_.size() >= kWakeAt;
   }
-  if (failure_) std::rethrow_exception(failure_);
-  full_.push_back(std::move(batch_));
-  if (spare_.empty()) {
-    batch_ = {};
-  } else {
-    batch_ = std::move(spare_.back());
-    spare_.pop_back();
-    batch_.count = 0;
-  }
-  const bool wake = countingWaits_ && full_.size() >= kWakeAt;
-  lock.unlock();
   if (wake) changed_.notify_all();
 }
 
@@ -93,11 +95,12 @@ void CountingThread::finish() {
   if (batch_.count > 0) handOver();
   if (inline_) return;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     done_ = true;
   }
   changed_.notify_all();
   thread_.join();
+  MutexLock lock(mutex_);
   if (failure_) std::rethrow_exception(failure_);
 }
 
@@ -106,26 +109,28 @@ void CountingThread::run() {
   Batch batch;
   batch.games.clear();  // none yet: one comes from the queue
   for (;;) {
+    bool wake = false;
     {
-      std::unique_lock lock(mutex_);
+      MutexLock lock(mutex_);
       if (!batch.games.empty()) spare_.push_back(std::move(batch));  // counted, for reuse
       if (full_.empty() && !stop_ && !done_) {
         countingWaits_ = true;
-        changed_.wait(lock, [this] { return stop_ || done_ || full_.size() >= kWakeAt; });
+        while (!stop_ && !done_ && full_.size() < kWakeAt) changed_.wait(mutex_);
         countingWaits_ = false;
       }
       if (stop_ || full_.empty()) return;  // stopped, or done with every batch counted
       batch = std::move(full_.front());
       full_.pop_front();
-      const bool wake = adderWaits_ && full_.size() <= kResumeAt;
-      lock.unlock();
-      if (wake) changed_.notify_all();  // room for more batches
+      wake = adderWaits_ && full_.size() <= kResumeAt;
     }
+    if (wake) changed_.notify_all();  // room for more batches
     try {
       for (size_t i = 0; i < batch.count; ++i) accumulator.countGame(batch.games[i]);
     } catch (...) {
-      std::lock_guard lock(mutex_);
-      failure_ = std::current_exception();
+      {
+        MutexLock lock(mutex_);
+        failure_ = std::current_exception();
+      }
       changed_.notify_all();
       return;
     }

@@ -14,11 +14,11 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "intake/game_table.h"
+#include "platform/mutex.h"
 #include "rating/player_aggregation.h"
 
 namespace kalvoro {
@@ -60,17 +60,16 @@ class CountingThread {
   // The batch being filled is the adding thread's alone, on a cache line of
   // its own: the counting thread must not pull it away at every game.
   alignas(64) Batch batch_;
-  // From here to failure_, guarded by mutex_ (the ThreadSanitizer build of
-  // CI checks it); failure_ is read without it only after the join.
-  alignas(64) std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Batch> full_;  // in game order
-  std::vector<Batch> spare_;
-  bool done_ = false;           // no more batches come
-  bool stop_ = false;           // drop what is left
-  bool countingWaits_ = false;  // for kWakeAt batches
-  bool adderWaits_ = false;     // for the batches to be down to kResumeAt
-  std::exception_ptr failure_;
+  // What the two threads share, under mutex_ (Clang checks every use).
+  alignas(64) Mutex mutex_;
+  std::condition_variable_any changed_;
+  std::deque<Batch> full_ GUARDED_BY(mutex_);  // in game order
+  std::vector<Batch> spare_ GUARDED_BY(mutex_);
+  bool done_ GUARDED_BY(mutex_) = false;           // no more batches come
+  bool stop_ GUARDED_BY(mutex_) = false;           // drop what is left
+  bool countingWaits_ GUARDED_BY(mutex_) = false;  // for kWakeAt batches
+  bool adderWaits_ GUARDED_BY(mutex_) = false;     // for the batches to be down to kResumeAt
+  std::exception_ptr failure_ GUARDED_BY(mutex_);
   // The adding thread's own.
   bool started_ = false;  // the thread was started, or found not to be needed
   bool inline_ = false;   // no thread: batches are counted by handOver

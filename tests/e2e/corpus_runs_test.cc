@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -47,11 +48,16 @@ std::string asLinuxShowsIt(std::string text) {
 // test launcher said of it; empty when they said nothing. Wine's client
 // writes "wine client error" when it loses its server; the launcher exits
 // with 121 after "launch: <call> failed: <error>" when it could not start
-// the program.
-std::string wineFailure(const RunResult& r) {
+// the program, and writes its report (`report`, KALVORO_LAUNCH_REPORT) once
+// the program has ended: a run that ended by itself without one was never
+// run through by Wine. A run killed at the timeout is the program's own.
+std::string wineFailure(const RunResult& r, const std::string& report) {
   if (size_t at = r.err.find("wine client error"); at != std::string::npos)
     return r.err.substr(at, r.err.find('\n', at) - at);
   if (r.status == 121 && r.err.starts_with("launch: ")) return r.err.substr(0, r.err.find('\n'));
+  if (report.empty() && r.status < 128)
+    return "no launcher report, exit status " + std::to_string(r.status) + ", " +
+           std::to_string(r.out.size()) + " + " + std::to_string(r.err.size()) + " bytes of output";
   return {};
 }
 
@@ -99,8 +105,13 @@ TEST(CorpusRuns, TheSameBytesFromTheLinuxAndTheWindowsProgram) {
     // nothing, ends early or hangs is the program's own result and compared
     // as it is. Every retry is logged with its reason.
     for (int attempt = 1;; ++attempt) {
+      TempDir reportDir;
+      const std::string report = reportDir.file("report");
+      ::setenv("KALVORO_LAUNCH_REPORT", windowsPath(report).c_str(), 1);
       pairs[i].onWindows = runIn(input, kalvoroCommand({"g.pgn"}));
-      const std::string reason = wineFailure(pairs[i].onWindows.result);
+      ::unsetenv("KALVORO_LAUNCH_REPORT");
+      const std::string reason = wineFailure(pairs[i].onWindows.result,
+                                             reportDir.exists("report") ? readFile(report) : "");
       if (reason.empty() || attempt == 3) break;
       std::fprintf(stderr, "CorpusRuns: %s: Windows run %d again after: %s\n",
                    inputs[i].filename().string().c_str(), attempt + 1, reason.c_str());

@@ -20,6 +20,10 @@
 //
 // Exit codes of its own: 120 bad arguments, 121 a system call failed (its
 // error number on the standard error stream).
+//
+// When the environment variable KALVORO_LAUNCH_REPORT names a file, "run"
+// and "hold" write to it "ran CODE" once the program has ended: a test can
+// then tell a program that ran from a launcher that Wine never ran through.
 #include <windows.h>
 
 #include <cstdio>
@@ -66,6 +70,21 @@ bool wideArgument(const char* hex, std::wstring& out) {
 int failed(const char* what) {
   std::fprintf(stderr, "launch: %s failed: %lu\n", what, GetLastError());
   return 121;
+}
+
+// Writes "ran CODE" to the file KALVORO_LAUNCH_REPORT names, if any.
+void reportRun(DWORD code) {
+  wchar_t name[1024];
+  DWORD n = GetEnvironmentVariableW(L"KALVORO_LAUNCH_REPORT", name, 1024);
+  if (n == 0 || n >= 1024) return;
+  HANDLE file =
+      CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  char text[32];
+  int length = std::snprintf(text, sizeof text, "ran %lu", static_cast<unsigned long>(code));
+  DWORD put = 0;
+  WriteFile(file, text, DWORD(length), &put, nullptr);
+  CloseHandle(file);
 }
 
 // Copies standard input into the pipe `param`, then closes the pipe.
@@ -115,6 +134,7 @@ int run(const std::wstring& program, std::wstring commandLine) {
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);
   CloseHandle(process.hProcess);
+  reportRun(code);
   return int(code);
 }
 
