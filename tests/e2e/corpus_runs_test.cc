@@ -48,16 +48,19 @@ std::string asLinuxShowsIt(std::string text) {
 // test launcher said of it; empty when they said nothing. Wine's client
 // writes "wine client error" when it loses its server; the launcher exits
 // with 121 after "launch: <call> failed: <error>" when it could not start
-// the program, and writes its report (`report`, KALVORO_LAUNCH_REPORT) once
-// the program has ended: a run that ended by itself without one was never
-// run through by Wine. A run killed at the timeout is the program's own.
+// the program, and reports (`report`, KALVORO_LAUNCH_REPORT) that it started
+// and that the program ended: a run that ended by itself without the end in
+// the report was never run through by Wine. A run killed at the timeout is
+// the program's own.
 std::string wineFailure(const RunResult& r, const std::string& report) {
   if (size_t at = r.err.find("wine client error"); at != std::string::npos)
     return r.err.substr(at, r.err.find('\n', at) - at);
   if (r.status == 121 && r.err.starts_with("launch: ")) return r.err.substr(0, r.err.find('\n'));
-  if (report.empty() && r.status < 128)
-    return "no launcher report, exit status " + std::to_string(r.status) + ", " +
-           std::to_string(r.out.size()) + " + " + std::to_string(r.err.size()) + " bytes of output";
+  if (report.find("ran ") == std::string::npos && r.status < 128) {
+    return std::string(report.empty() ? "the launcher never started" : "the launcher never ended") +
+           ", exit status " + std::to_string(r.status) + ", " + std::to_string(r.out.size()) +
+           " + " + std::to_string(r.err.size()) + " bytes of output";
+  }
   return {};
 }
 

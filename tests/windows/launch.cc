@@ -22,8 +22,9 @@
 // error number on the standard error stream).
 //
 // When the environment variable KALVORO_LAUNCH_REPORT names a file, "run"
-// and "hold" write to it "ran CODE" once the program has ended: a test can
-// then tell a program that ran from a launcher that Wine never ran through.
+// and "hold" append to it "started" as they begin and "ran CODE" once the
+// program has ended: a test can then tell a program that ran from a
+// launcher that Wine never started or never ran through.
 #include <windows.h>
 
 #include <cstdio>
@@ -72,19 +73,23 @@ int failed(const char* what) {
   return 121;
 }
 
-// Writes "ran CODE" to the file KALVORO_LAUNCH_REPORT names, if any.
-void reportRun(DWORD code) {
+// Appends `text` to the file KALVORO_LAUNCH_REPORT names, if any.
+void report(const char* text) {
   wchar_t name[1024];
   DWORD n = GetEnvironmentVariableW(L"KALVORO_LAUNCH_REPORT", name, 1024);
   if (n == 0 || n >= 1024) return;
   HANDLE file =
-      CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      CreateFileW(name, FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
-  char text[32];
-  int length = std::snprintf(text, sizeof text, "ran %lu", static_cast<unsigned long>(code));
   DWORD put = 0;
-  WriteFile(file, text, DWORD(length), &put, nullptr);
+  WriteFile(file, text, DWORD(std::strlen(text)), &put, nullptr);
   CloseHandle(file);
+}
+
+void reportRun(DWORD code) {
+  char text[32];
+  std::snprintf(text, sizeof text, "ran %lu\n", static_cast<unsigned long>(code));
+  report(text);
 }
 
 // Copies standard input into the pipe `param`, then closes the pipe.
@@ -102,6 +107,7 @@ DWORD WINAPI relayInput(void* param) {
 }
 
 int run(const std::wstring& program, std::wstring commandLine) {
+  report("started\n");
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE childInput = nullptr, inputPipe = nullptr;
   if (!CreatePipe(&childInput, &inputPipe, &inherit, 0)) return failed("CreatePipe");
