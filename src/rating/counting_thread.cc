@@ -70,6 +70,8 @@ void CountingThread::handOver() {
     MutexLock lock(mutex_);
     if (full_.size() >= kMaxBatches && !failure_) {
       adderWaits_ = true;
+      // The wait lets the counting thread change these (cppcheck sees no writer).
+      // cppcheck-suppress knownConditionTrueFalse
       while (full_.size() > kResumeAt && !failure_) changed_.wait(mutex_);
       adderWaits_ = false;
     }
@@ -115,6 +117,8 @@ void CountingThread::run() {
       if (!batch.games.empty()) spare_.push_back(std::move(batch));  // counted, for reuse
       if (full_.empty() && !stop_ && !done_) {
         countingWaits_ = true;
+        // The wait lets the adding thread change these (cppcheck sees no writer).
+        // cppcheck-suppress knownConditionTrueFalse
         while (!stop_ && !done_ && full_.size() < kWakeAt) changed_.wait(mutex_);
         countingWaits_ = false;
       }
