@@ -4,12 +4,11 @@
 // that grow to 256 KiB while the reads come back full: a block that stays in
 // the core's own cache between the system's copy and the scan costs less
 // than a larger one, read fewer times. A line may be of any length.
-// nextLine delivers every line;
-// nextMarkedLine only the lines that hold a given marker (the lines a tag
-// rule may match) and counts the others in passing, which spares a call for
-// each line of move text: its line ends and markers are found 64 bytes at a
-// time with vector compares (line_scan.h), so reading costs about what
-// reading the file does.
+// nextLine delivers every line; nextMarkedLine only the lines that hold a
+// given marker (the lines a tag rule may match) and counts the others in
+// passing, which spares a call for each line of move text: its line ends
+// and markers are found 64 bytes at a time with vector compares
+// (line_scan.h), so reading costs about what reading the file does.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +16,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "intake/line_scan.h"
 #include "platform/file_system.h"
@@ -32,8 +30,8 @@ enum class LineStatus {
 
 class CrlfLineReader {
  public:
-  // source may be null: the reader then reports End at once. The scanner is
-  // the fastest one unless a test chooses.
+  // source may be null: the reader then reports End at once. The scanner of
+  // nextMarkedLine is the fastest one unless a test chooses.
   explicit CrlfLineReader(std::unique_ptr<ByteSource> source, size_t blockSize = 1 << 18,
                           const LineScanner& scanner = bestLineScanner());
 

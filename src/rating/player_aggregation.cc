@@ -169,7 +169,8 @@ uint32_t GameAccumulator::prefetchTally(const char* key, PlayerLookup::Hint hint
 }
 
 // The count of White's side of a game and of Black's, as a failure names
-// them; the reference count of the tests names the same.
+// them: by the line of this definition and the one after it. The reference
+// count of the tests names the same.
 const CountPlace kCountPlace{
     .frame = "accumulateGames", .file = __FILE__, .whiteLine = __LINE__, .blackLine = __LINE__ + 1};
 
