@@ -10,6 +10,9 @@ packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev groff
           g++-mingw-w64-x86-64 wine wine64
           # the ARM64 Linux build: the cross compiler, and qemu-user to run it
           g++-aarch64-linux-gnu qemu-user
+          # the web page: emscripten to build it, googletest's sources for its
+          # unit tests, Chromium to test it (driven by puppeteer-core from npm)
+          emscripten googletest chromium
           # the release: the Windows zip, and the file checks
           zip unzip file)
 missing=()

@@ -1,5 +1,6 @@
 // kalvoro: achieved ratings of the players of one PGN game collection.
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "app/command_line.h"
@@ -12,7 +13,6 @@
 #include "platform/terminal.h"
 
 #if defined(KALVORO_FAULT_DRIVER)
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -48,7 +48,9 @@ struct FaultDriver {
 }  // namespace
 #endif
 
-int main(int argc, char** argv) {
+namespace {
+
+int runProgram(int argc, char** argv) {
   using namespace kalvoro;
 #if defined(KALVORO_FAULT_DRIVER)
   FaultDriver faultDriver;
@@ -75,3 +77,10 @@ int main(int argc, char** argv) {
   uninstallConsole();
   return status;
 }
+
+}  // namespace
+
+// The status goes through exit(), not a return from main: the web build
+// suspends main at a wait for a key and resumes it later, and a return from
+// a resumed main has no caller left to take its status.
+int main(int argc, char** argv) { std::exit(runProgram(argc, argv)); }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "intake/uninitialized_array.h"
+
 namespace kalvoro {
 
 namespace {
@@ -20,7 +22,7 @@ CrlfLineReader::CrlfLineReader(std::unique_ptr<ByteSource> source, size_t blockS
       blockSize_(std::max<size_t>(blockSize, 1)),
       readSize_(std::min(blockSize_, kFirstRead)),
       scanner_(scanner),
-      marked_(std::make_unique_for_overwrite<MarkedLine[]>(kIndexCapacity)) {
+      marked_(uninitializedArray<MarkedLine>(kIndexCapacity)) {
   if (!source_) eof_ = true;
 }
 
@@ -61,7 +63,7 @@ LineStatus CrlfLineReader::readMore() {
   }
   if (capacity_ < end_ + readSize_ + kScanReach) {
     size_t capacity = std::max(end_ + readSize_ + kScanReach, capacity_ * 2);
-    auto grown = std::make_unique_for_overwrite<char[]>(kBefore + capacity);
+    auto grown = uninitializedArray<char>(kBefore + capacity);
     std::memset(grown.get(), 0, kBefore);  // read as "no CR" before the data
     if (end_ > 0) std::memcpy(grown.get() + kBefore, data_, end_);
     buffer_ = std::move(grown);

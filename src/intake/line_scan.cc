@@ -16,6 +16,8 @@ std::vector<const LineScanner*> availableLineScanners() {
   }
 #elif defined(__aarch64__)
   scanners.push_back(&kNeonLineScanner);
+#elif defined(__wasm__)
+  scanners.push_back(&kWasmSimdLineScanner);
 #endif
   return scanners;
 }

@@ -13,6 +13,8 @@ extern const LineScanner kAvx2LineScanner;
 extern const LineScanner kAvx512LineScanner;
 #elif defined(__aarch64__)
 extern const LineScanner kNeonLineScanner;
+#elif defined(__wasm__)
+extern const LineScanner kWasmSimdLineScanner;
 #endif
 
 }  // namespace kalvoro

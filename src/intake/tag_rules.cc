@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "intake/game_table.h"
+#include "intake/uninitialized_array.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -342,7 +343,7 @@ template <typename Table>
     std::string_view value;
     if (!oneBracket || !plainValue(line, rule, value)) {
       // Anything else: the two removals, in a buffer of the line's size.
-      if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(line.size());
+      if (!buffer) buffer = uninitializedArray<char>(line.size());
       size_t size = removeInto(data, line.size(), rule.openingText, buffer.get());
       size = removeInto(buffer.get(), size, kClosingText, buffer.get());
       value = std::string_view(buffer.get(), size);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/screen.h"
-#include "platform/windows/windows_console_sync.h"
+#include "platform/screen_row_sync.h"
 
 namespace kalvoro {
 

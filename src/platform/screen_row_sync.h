@@ -3,7 +3,8 @@
 // the marks up with the text; a flush then scrolls the buffer once by all
 // the rows it scrolled since the last one and rewrites one band of rows, so
 // a long listing costs two console calls per flush instead of one per line.
-// Plain bookkeeping, tested without a console.
+// Plain bookkeeping, tested without a console; the screens with a cell
+// buffer of their own (the Windows console, the web page) use it.
 #pragma once
 
 #include <string_view>

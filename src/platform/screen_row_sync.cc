@@ -1,4 +1,4 @@
-#include "platform/windows/windows_console_sync.h"
+#include "platform/screen_row_sync.h"
 
 #include <algorithm>
 

@@ -1,0 +1,58 @@
+# The web build (Debian's emscripten, scripts/build_web.sh): the program as
+# a WebAssembly module (kalvoro.wasm) and its script (kalvoro.js), which the
+# page runs in a worker and node runs for the tests, and the page itself
+# (kalvoro.html), which holds both and everything else it needs; the unit
+# tests that concern the web build run under node.
+#
+# Only the host's waits suspend the program (ASYNCIFY): the wait for a key
+# and, when the listings go into a folder the user picked, the listing
+# file's calls. Threads stay off: without cross-origin isolation a page has
+# none to give, and startThread's failure makes the run use its own thread.
+set(kalvoro_web_dir ${CMAKE_SOURCE_DIR}/src/platform/web)
+set(kalvoro_web_link
+  -sMODULARIZE=1 -sEXPORT_NAME=createKalvoro -sINVOKE_RUN=0 -sEXIT_RUNTIME=1
+  -sENVIRONMENT=worker,node -sDYNAMIC_EXECUTION=0 -sFILESYSTEM=0
+  -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sINITIAL_MEMORY=16MB
+  -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
+  "-sASYNCIFY_IMPORTS=[kalvoroHostReadKeys,kalvoroHostCreate,kalvoroHostWrite,kalvoroHostCloseListing]"
+  "-sEXPORTED_FUNCTIONS=[_main,_malloc,_kalvoroWebKeyBytes,_kalvoroWebClickBytes,_kalvoroWebGlyph]"
+  "-sEXPORTED_RUNTIME_METHODS=[callMain,HEAPU8]"
+  --js-library ${kalvoro_web_dir}/web_host.js)
+target_link_options(kalvoro PRIVATE ${kalvoro_web_link})
+set_target_properties(kalvoro PROPERTIES SUFFIX ".js" LINK_DEPENDS ${kalvoro_web_dir}/web_host.js)
+
+# The page: its template with the worker's host and the program inlined.
+set(kalvoro_page ${CMAKE_BINARY_DIR}/kalvoro.html)
+add_custom_command(OUTPUT ${kalvoro_page}
+  COMMAND node ${kalvoro_web_dir}/make_page.mjs ${kalvoro_web_dir}/page.html
+          ${kalvoro_web_dir}/worker_host.js $<TARGET_FILE:kalvoro> ${CMAKE_BINARY_DIR}/kalvoro.wasm
+          ${PROJECT_VERSION} ${kalvoro_page}
+  DEPENDS kalvoro ${kalvoro_web_dir}/make_page.mjs ${kalvoro_web_dir}/page.html
+          ${kalvoro_web_dir}/worker_host.js
+  COMMENT "Making the page kalvoro.html"
+  VERBATIM)
+add_custom_target(kalvoro_page ALL DEPENDS ${kalvoro_page})
+
+# Unit tests under node: GoogleTest from its sources, built by this compiler.
+enable_testing()
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(KALVORO_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources for a cross build")
+add_subdirectory(${KALVORO_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+foreach(t gtest gtest_main)
+  target_compile_options(${t} PRIVATE -Wno-error)
+endforeach()
+# The tests that touch what differs on the web: the line scanners (the SIMD
+# one among them), the line reader and the tag rules, the screen's rows.
+add_executable(web_unit_tests
+  ${CMAKE_SOURCE_DIR}/src/intake/line_scan_test.cc
+  ${CMAKE_SOURCE_DIR}/src/intake/crlf_line_reader_test.cc
+  ${CMAKE_SOURCE_DIR}/src/intake/tag_rules_test.cc
+  ${CMAKE_SOURCE_DIR}/src/platform/screen_row_sync_test.cc
+  ${CMAKE_SOURCE_DIR}/src/platform/screen_grid_test.cc
+  ${CMAKE_SOURCE_DIR}/src/platform/wildcard_match_test.cc)
+target_include_directories(web_unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR})
+target_link_libraries(web_unit_tests PRIVATE kalvoro_intake gtest gtest_main)
+target_link_options(web_unit_tests PRIVATE -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1
+                    -sNODERAWFS=0)
+add_test(NAME web_unit_tests COMMAND node --no-experimental-fetch $<TARGET_FILE:web_unit_tests>)

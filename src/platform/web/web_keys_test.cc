@@ -1,0 +1,64 @@
+#include "platform/web/web_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "console/key_decoder.h"
+
+namespace kalvoro {
+namespace {
+
+// Each page key as the terminal's key decoder reads it: the bytes must be
+// the ones the decoder turns into that key.
+TEST(WebKeysTest, EachKeyDecodesAsTheKeyThePageNamed) {
+  struct Case {
+    WebKey key;
+    KeyKind kind;
+    unsigned char ch;
+  };
+  const Case cases[] = {
+      {{WebKeyName::Character, U'q', 0}, KeyKind::Char, 'q'},
+      {{WebKeyName::Character, U'R', kWebShift}, KeyKind::Char, 'R'},
+      {{WebKeyName::Character, U'é', 0}, KeyKind::Char, 130},  // its code page 437 byte
+      {{WebKeyName::Character, U'ж', 0}, KeyKind::Char, '?'},  // none in the code page
+      {{WebKeyName::Character, U'c', kWebAlt}, KeyKind::AltC, 0},
+      {{WebKeyName::Character, U'C', kWebAlt | kWebShift}, KeyKind::AltC, 0},
+      {{WebKeyName::Character, U'c', kWebCtrl}, KeyKind::Char, 3},
+      {{WebKeyName::Character, U'@', kWebAlt | kWebCtrl}, KeyKind::Char, '@'},  // AltGr
+      {{WebKeyName::Left, 0, 0}, KeyKind::Left, 0},
+      {{WebKeyName::Right, 0, 0}, KeyKind::Right, 0},
+      {{WebKeyName::Escape, 0, 0}, KeyKind::Esc, 0},
+      {{WebKeyName::Tab, 0, 0}, KeyKind::Tab, 0},
+      {{WebKeyName::Tab, 0, kWebShift}, KeyKind::BackTab, 0},
+      {{WebKeyName::Enter, 0, 0}, KeyKind::Enter, 0},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder(true);
+    std::deque<Key> keys;
+    decoder.feed(webKeyBytes(c.key), keys);
+    ASSERT_EQ(keys.size(), 1u) << int(c.key.name) << " " << uint32_t(c.key.character);
+    EXPECT_EQ(keys[0].kind, c.kind) << uint32_t(c.key.character);
+    EXPECT_EQ(keys[0].ch, c.ch) << uint32_t(c.key.character);
+  }
+}
+
+TEST(WebKeysTest, KeysThatTypeNothingGiveNoBytes) {
+  for (WebKey key : {WebKey{WebKeyName::Other, 0, 0}, WebKey{WebKeyName::Character, U'x', kWebAlt},
+                     WebKey{WebKeyName::Character, U'5', kWebCtrl}}) {
+    EXPECT_EQ(webKeyBytes(key), "") << uint32_t(key.character);
+  }
+}
+
+TEST(WebKeysTest, AClickIsTheLeftButtonAtItsCell) {
+  KeyDecoder decoder(true);
+  std::deque<Key> keys;
+  decoder.feed(webClickBytes(12, 79), keys);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].kind, KeyKind::MouseLeft);
+  EXPECT_EQ(keys[0].row, 12);
+  EXPECT_EQ(keys[0].col, 79);
+}
+
+}  // namespace
+}  // namespace kalvoro

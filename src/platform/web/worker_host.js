@@ -1,0 +1,217 @@
+// The host of one run in the page's worker (web_host.h): the page starts a
+// worker for each run and sends it, in one "start" message, the game file
+// (the browser's file object, read here slice by slice as the program asks:
+// never copied whole), its name as the run's argument, the grid's size, the
+// keys typed so far and, when the user picked one, the folder for the
+// listings. Keys typed and clicks on the grid come as "key" and "click"
+// messages, which the module turns into keyboard bytes (web_keys.h). The
+// worker sends the glyphs of the code page ("glyphs"), the cells to draw
+// ("cells"), and at the end the exit status with the listing files the run
+// left ("end"), or what stopped it ("stopped").
+/* global createKalvoro, kalvoroWasmBase64 */
+'use strict';
+
+const keyQueue = [];    // keyboard bytes not yet read by the program
+const keyEvents = [];   // key and click messages that came before the module
+let module = null;
+let scratch = 0;        // a buffer in the module for a key's bytes
+let keyWaiter = null;   // the wait of the program for a key, if it waits
+let lastYield = 0;
+// The longest the program computes between two looks at the page's keys.
+const kYieldEveryMs = 40;
+
+function takeKeys(capacity) {
+  const first = keyQueue[0];
+  if (first.length <= capacity) {
+    keyQueue.shift();
+    return first;
+  }
+  keyQueue[0] = first.subarray(capacity);
+  return first.subarray(0, capacity);
+}
+
+// A turn of the worker's event loop, so that messages from the page come in.
+function yieldToEvents(then) {
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => then();
+  channel.port2.postMessage(0);
+}
+
+function errorName(e) {
+  switch (e && e.name) {
+    case 'NotAllowedError':
+    case 'SecurityError':
+      return 'EACCES';
+    case 'NotFoundError':
+      return 'ENOENT';
+    case 'NoModificationAllowedError':
+      return 'EBUSY';
+    case 'QuotaExceededError':
+      return 'ENOSPC';
+    case 'TypeError':
+      return 'EINVAL';
+    default:
+      return 'EIO';
+  }
+}
+
+// A key or click message as keyboard bytes, through the module.
+function keyBytes(message) {
+  const n = message.type === 'click'
+    ? module._kalvoroWebClickBytes(message.row, message.col, scratch, 64)
+    : module._kalvoroWebKeyBytes(message.name, message.character, message.modifiers, scratch, 64);
+  return module.HEAPU8.slice(scratch, scratch + n);
+}
+
+function addKey(message) {
+  if (!module) return keyEvents.push(message);
+  const bytes = keyBytes(message);
+  if (bytes.length > 0) keyQueue.push(bytes);
+  if (keyWaiter) keyWaiter();
+}
+
+function glyphTable() {
+  const glyphs = [];
+  const decoder = new TextDecoder();
+  for (let b = 0; b < 256; ++b) {
+    const n = module._kalvoroWebGlyph(b, scratch, 64);
+    glyphs.push(decoder.decode(module.HEAPU8.subarray(scratch, scratch + n)));
+  }
+  return glyphs;
+}
+
+function decodeBase64(text) {
+  const bytes = atob(text);
+  const out = new Uint8Array(bytes.length);
+  for (let i = 0; i < bytes.length; ++i) out[i] = bytes.charCodeAt(i);
+  return out;
+}
+
+function startRun(start) {
+  const gameFile = start.file;
+  const reader = new FileReaderSync();
+  const openFiles = new Map();  // handle -> { file, at }
+  const listings = new Map();   // name -> array of byte chunks (in memory)
+  const open = new Map();       // listing handle -> { name, chunks } or { name, writable }
+  let nextHandle = 1;
+  const folder = start.folder || null;
+
+  const host = {
+    rows: start.rows,
+    cols: start.cols,
+    output: (bytes) => postMessage({ type: 'output', bytes }, [bytes.buffer]),
+    error: (bytes) => postMessage({ type: 'error', bytes }, [bytes.buffer]),
+    showCells: (cells, rows, cols, cursorRow, cursorCol, bells) =>
+      postMessage({ type: 'cells', cells, rows, cols, cursorRow, cursorCol, bells }, [cells.buffer]),
+    readKeys(capacity, timeoutMs, done) {
+      if (keyQueue.length > 0) return done(takeKeys(capacity));
+      const now = performance.now();
+      if (timeoutMs === 0 && now - lastYield < kYieldEveryMs) return done(new Uint8Array(0));
+      lastYield = now;
+      if (timeoutMs === 0) {
+        return yieldToEvents(() => done(keyQueue.length > 0 ? takeKeys(capacity) : new Uint8Array(0)));
+      }
+      let timer = null;
+      keyWaiter = () => {
+        keyWaiter = null;
+        if (timer !== null) clearTimeout(timer);
+        lastYield = performance.now();
+        done(keyQueue.length > 0 ? takeKeys(capacity) : new Uint8Array(0));
+      };
+      if (timeoutMs > 0) timer = setTimeout(keyWaiter, timeoutMs);
+    },
+    now: () => performance.now(),
+    mouseReporting: (on) => postMessage({ type: 'mouse', on }),
+    fileExists: (name) => name === gameFile.name,
+    fileName: (index) => (index === 0 ? gameFile.name : null),
+    open(name) {
+      if (name !== gameFile.name) return 'ENOENT';
+      const handle = nextHandle++;
+      openFiles.set(handle, { file: gameFile, at: 0 });
+      return handle;
+    },
+    read(handle, heap, at, size) {
+      const f = openFiles.get(handle);
+      if (f.at >= f.file.size) return 0;
+      try {
+        const slice = new Uint8Array(reader.readAsArrayBuffer(f.file.slice(f.at, f.at + size)));
+        heap.set(slice, at);
+        f.at += slice.length;
+        return slice.length;
+      } catch (e) {
+        return errorName(e);
+      }
+    },
+    close: (handle) => openFiles.delete(handle),
+    create(name, done) {
+      const handle = nextHandle++;
+      if (!folder) {
+        const entry = { name, chunks: [] };
+        listings.set(name, entry.chunks);
+        open.set(handle, entry);
+        return done(handle);
+      }
+      folder.getFileHandle(name, { create: true })
+        .then((file) => file.createWritable())
+        .then((writable) => {
+          open.set(handle, { name, writable });
+          done(handle);
+        }, (e) => done(errorName(e)));
+    },
+    write(handle, bytes, done) {
+      const entry = open.get(handle);
+      if (!entry.writable) {
+        entry.chunks.push(bytes);
+        return done(0);
+      }
+      entry.writable.write(bytes).then(() => done(0), (e) => done(errorName(e)));
+    },
+    closeListing(handle, done) {
+      const entry = open.get(handle);
+      open.delete(handle);
+      if (!entry.writable) return done(0);
+      entry.writable.close().then(() => {
+        listings.set(entry.name, null);  // saved in the folder
+        done(0);
+      }, (e) => done(errorName(e)));
+    },
+    remove(name) {
+      listings.delete(name);
+      if (folder) folder.removeEntry(name).catch(() => {});
+    },
+  };
+
+  const finish = (status) => {
+    const files = [];
+    for (const [name, chunks] of listings) {
+      files.push({ name, blob: chunks ? new Blob(chunks, { type: 'text/plain' }) : null });
+    }
+    postMessage({ type: 'end', status, files });
+  };
+
+  createKalvoro({
+    kalvoroHost: host,
+    wasmBinary: decodeBase64(kalvoroWasmBase64),
+    noInitialRun: true,
+    print: () => {},
+    printErr: (text) => postMessage({ type: 'error', bytes: new TextEncoder().encode(text + '\r\n') }),
+    quit: (status) => finish(status),
+    onAbort: (what) => postMessage({ type: 'stopped', reason: String(what) }),
+  }).then((ready) => {
+    module = ready;
+    scratch = module._malloc(64);
+    postMessage({ type: 'glyphs', glyphs: glyphTable() });
+    if (start.keys) keyQueue.push(start.keys);
+    keyEvents.splice(0).forEach(addKey);
+    module.callMain([start.argument]);
+  }, (e) => postMessage({ type: 'stopped', reason: String(e) }));
+}
+
+self.onmessage = (event) => {
+  const message = event.data;
+  if (message.type === 'start') {
+    startRun(message);
+  } else if (message.type === 'key' || message.type === 'click') {
+    addKey(message);
+  }
+};
