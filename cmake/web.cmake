@@ -9,15 +9,17 @@
 # file's calls. Threads stay off: without cross-origin isolation a page has
 # none to give, and startThread's failure makes the run use its own thread.
 set(kalvoro_web_dir ${CMAKE_SOURCE_DIR}/src/platform/web)
-set(kalvoro_web_link
-  -sMODULARIZE=1 -sEXPORT_NAME=createKalvoro -sINVOKE_RUN=0 -sEXIT_RUNTIME=1
-  -sENVIRONMENT=worker,node -sDYNAMIC_EXECUTION=0 -sFILESYSTEM=0
-  -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sINITIAL_MEMORY=16MB
+# What links against the platform layer: the host's calls and their waits.
+set(kalvoro_web_host_link
   -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
   "-sASYNCIFY_IMPORTS=[kalvoroHostReadKeys,kalvoroHostCreate,kalvoroHostWrite,kalvoroHostCloseListing]"
+  --js-library ${kalvoro_web_dir}/web_host.js
+  -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sEXIT_RUNTIME=1)
+set(kalvoro_web_link ${kalvoro_web_host_link}
+  -sMODULARIZE=1 -sEXPORT_NAME=createKalvoro -sINVOKE_RUN=0
+  -sENVIRONMENT=worker,node -sDYNAMIC_EXECUTION=0 -sFILESYSTEM=0 -sINITIAL_MEMORY=16MB
   "-sEXPORTED_FUNCTIONS=[_main,_malloc,_kalvoroWebKeyBytes,_kalvoroWebClickBytes,_kalvoroWebGlyph]"
-  "-sEXPORTED_RUNTIME_METHODS=[callMain,HEAPU8]"
-  --js-library ${kalvoro_web_dir}/web_host.js)
+  "-sEXPORTED_RUNTIME_METHODS=[callMain,HEAPU8]")
 target_link_options(kalvoro PRIVATE ${kalvoro_web_link})
 set_target_properties(kalvoro PROPERTIES SUFFIX ".js" LINK_DEPENDS ${kalvoro_web_dir}/web_host.js)
 
@@ -53,6 +55,6 @@ add_executable(web_unit_tests
   ${CMAKE_SOURCE_DIR}/src/platform/wildcard_match_test.cc)
 target_include_directories(web_unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR})
 target_link_libraries(web_unit_tests PRIVATE kalvoro_intake gtest gtest_main)
-target_link_options(web_unit_tests PRIVATE -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1
-                    -sNODERAWFS=0)
+target_link_options(web_unit_tests PRIVATE ${kalvoro_web_host_link} -sENVIRONMENT=node)
+set_target_properties(web_unit_tests PROPERTIES LINK_DEPENDS ${kalvoro_web_dir}/web_host.js)
 add_test(NAME web_unit_tests COMMAND node --no-experimental-fetch $<TARGET_FILE:web_unit_tests>)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -194,6 +195,28 @@ TEST(LineScanTest, EveryScannerReadsTheSameLinesAcrossBlocks) {
       EXPECT_EQ(counted, lines.size()) << scanner->name << ", block " << block;
     }
   }
+}
+
+// The vector scanner of each system is among those the tests above check,
+// and the one a run uses.
+TEST(LineScanTest, TheSystemsVectorScannerIsTestedAndChosen) {
+#if defined(__x86_64__)
+  const char* expected = "sse2";  // at least: wider ones where the processor has them
+#elif defined(__aarch64__)
+  const char* expected = "neon";
+#elif defined(__wasm__)
+  const char* expected = "wasm-simd128";
+#else
+  const char* expected = nullptr;
+#endif
+  if (!expected) GTEST_SKIP() << "no vector scanner on this system";
+  std::vector<std::string> names;
+  for (const LineScanner* scanner : availableLineScanners()) names.push_back(scanner->name);
+  EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end());
+  EXPECT_EQ(names.back(), bestLineScanner().name);
+#if !defined(__x86_64__)
+  EXPECT_EQ(std::string(bestLineScanner().name), expected);
+#endif
 }
 
 }  // namespace

@@ -102,5 +102,5 @@ createKalvoro({
   noInitialRun: true,
   print: () => {},
   printErr: (text) => process.stderr.write(text + '\n'),
-  quit: (status) => process.exit(status),
+  onExit: (status) => process.exit(status),
 }).then((module) => module.callMain(args));

@@ -181,7 +181,10 @@ function startRun(start) {
     },
   };
 
+  let finished = false;
   const finish = (status) => {
+    if (finished) return;
+    finished = true;
     const files = [];
     for (const [name, chunks] of listings) {
       files.push({ name, blob: chunks ? new Blob(chunks, { type: 'text/plain' }) : null });
@@ -195,7 +198,7 @@ function startRun(start) {
     noInitialRun: true,
     print: () => {},
     printErr: (text) => postMessage({ type: 'error', bytes: new TextEncoder().encode(text + '\r\n') }),
-    quit: (status) => finish(status),
+    onExit: (status) => finish(status),
     onAbort: (what) => postMessage({ type: 'stopped', reason: String(what) }),
   }).then((ready) => {
     module = ready;

@@ -1,0 +1,43 @@
+// Makes the page that needs nothing else: page.html with the worker's
+// script (worker_host.js, the program's kalvoro.js and its module as
+// base64) inlined, and a content security policy that lets the page run
+// only its own script and style, start its worker, and reach nothing at
+// all: no request leaves the page.
+//
+//   node make_page.mjs PAGE_HTML WORKER_HOST_JS KALVORO_JS KALVORO_WASM VERSION OUT_HTML
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+
+const [pageFile, hostFile, programFile, wasmFile, version, outFile] = process.argv.slice(2);
+const read = (f) => fs.readFileSync(f, 'utf8');
+
+const worker = [
+  read(hostFile),
+  read(programFile),
+  `var kalvoroWasmBase64 = "${fs.readFileSync(wasmFile).toString('base64')}";`,
+].join('\n');
+// The worker's text sits in a script element the browser does not run: it
+// must hold nothing that ends that element early.
+for (const bad of ['</script', '<!--']) {
+  if (worker.toLowerCase().includes(bad)) throw new Error(`the worker's script holds "${bad}"`);
+}
+
+let page = read(pageFile).replace(/\{\{VERSION\}\}/g, version).replace('{{WORKER}}', () => worker);
+const hash = (text) => `'sha256-${crypto.createHash('sha256').update(text, 'utf8').digest('base64')}'`;
+const body = (tag) => {
+  const m = page.match(new RegExp(`<${tag}>([\\s\\S]*?)</${tag}>`));
+  if (!m) throw new Error(`page.html has no <${tag}>`);
+  return m[1];
+};
+const csp = [
+  "default-src 'none'",
+  `script-src ${hash(body('script'))} 'wasm-unsafe-eval'`,
+  `style-src ${hash(body('style'))}`,
+  'worker-src blob:',
+  "connect-src 'none'",
+  "img-src 'none'",
+  "base-uri 'none'",
+  "form-action 'none'",
+].join('; ');
+page = page.replace('{{CSP}}', csp);
+fs.writeFileSync(outFile, page);
