@@ -29,7 +29,12 @@ int arg(const std::vector<int>& v, size_t i, int fallback) {
 }  // namespace
 
 ScreenImage::ScreenImage(int rows, int cols)
-    : rows_(rows), cols_(cols), cells_(size_t(rows), std::vector<std::string>(size_t(cols), " ")) {}
+    : rows_(rows),
+      cols_(cols),
+      cells_(size_t(rows), std::vector<std::string>(size_t(cols), " ")),
+      colours_(size_t(rows), std::string(size_t(cols), 'd')) {}
+
+std::string ScreenImage::colours(int r) const { return colours_[size_t(r)]; }
 
 std::string ScreenImage::row(int r) const {
   std::string out;
@@ -44,8 +49,10 @@ std::string ScreenImage::text() const {
 }
 
 void ScreenImage::eraseCells(int row, int from, int to) {
-  for (int c = std::max(from, 0); c < std::min(to, cols_); ++c)
+  for (int c = std::max(from, 0); c < std::min(to, cols_); ++c) {
     cells_[size_t(row)][size_t(c)] = " ";
+    colours_[size_t(row)][size_t(c)] = colour_;
+  }
 }
 
 void ScreenImage::lineFeed() {
@@ -55,6 +62,8 @@ void ScreenImage::lineFeed() {
   }
   cells_.erase(cells_.begin());
   cells_.emplace_back(size_t(cols_), " ");
+  colours_.erase(colours_.begin());
+  colours_.emplace_back(size_t(cols_), colour_);
 }
 
 void ScreenImage::print(std::string glyph) {
@@ -64,6 +73,7 @@ void ScreenImage::print(std::string glyph) {
     lineFeed();
   }
   cells_[size_t(row_)][size_t(col_)] = std::move(glyph);
+  colours_[size_t(row_)][size_t(col_)] = colour_;
   if (col_ + 1 < cols_) {
     ++col_;
   } else {
@@ -146,6 +156,11 @@ void ScreenImage::csi(std::string_view params, char final) {
     }
     case 'm':
       lastSgr_ = (params == "0" || params.empty()) ? "" : std::string(params);
+      colour_ = lastSgr_.empty()              ? 'd'
+                : lastSgr_ == "0;37;40"       ? '0'
+                : lastSgr_ == "0;1;37;41"     ? '1'
+                : lastSgr_ == "0;1;37;44"     ? '2'
+                                              : '?';
       break;
     case 'h':
     case 'l':

@@ -20,6 +20,10 @@ class ScreenImage {
 
   // One row as UTF-8 text, every cell included (blank cells as blanks).
   std::string row(int r) const;
+  // One row's colours, a character a cell: '0' light grey on black, '1'
+  // bright white on red, '2' bright white on blue (the console's three),
+  // 'd' the terminal's default, '?' any other.
+  std::string colours(int r) const;
   // All rows, each ended by "\n", for readable test failures.
   std::string text() const;
   int cursorRow() const { return row_; }
@@ -40,6 +44,8 @@ class ScreenImage {
   int rows_;
   int cols_;
   std::vector<std::vector<std::string>> cells_;
+  std::vector<std::string> colours_;  // a row's colours, as colours() gives them
+  char colour_ = 'd';                 // the colour of what is printed or erased now
   int row_ = 0;
   int col_ = 0;
   bool wrapPending_ = false;
