@@ -1,9 +1,10 @@
-// The same bytes on both systems: every kept input of the whole-run fuzz
+// The same bytes on every system: every kept input of the whole-run fuzz
 // target (fuzz/corpus/run_paths: a game file and the keys typed) run through
-// the Linux program and through kalvoro.exe under Wine, without a terminal.
-// Required: the same standard output, error stream, exit status and listing
-// files, but for the differences the Windows mapping of the system's errors
-// defines, which kAllowedDifferences lists, and nothing else.
+// the Linux program and through kalvoro.exe under Wine, or the web build's
+// program under node (KALVORO_E2E_WEB names its kalvoro.js), without a
+// terminal. Required: the same standard output, error stream, exit status
+// and listing files, but for the differences the Windows mapping of the
+// system's errors defines, which kAllowedDifferences lists, and nothing else.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -80,13 +81,27 @@ Observed runIn(const RunInput& input, const std::vector<std::string>& command) {
   return o;
 }
 
-TEST(CorpusRuns, TheSameBytesFromTheLinuxAndTheWindowsProgram) {
-  if (!underWine()) GTEST_SKIP() << "compares kalvoro.exe under Wine with the Linux program";
+std::vector<std::filesystem::path> keptInputs() {
   std::vector<std::filesystem::path> inputs;
   for (const auto& e : std::filesystem::directory_iterator(sourcePath("fuzz/corpus/run_paths"))) {
     inputs.push_back(e.path());
   }
   std::sort(inputs.begin(), inputs.end());
+  return inputs;
+}
+
+void expectTheSame(const Observed& onLinux, const Observed& other) {
+  EXPECT_EQ(other.result.status, onLinux.result.status);
+  EXPECT_EQ(asLinuxShowsIt(other.result.out), onLinux.result.out);
+  EXPECT_EQ(asLinuxShowsIt(other.result.err), onLinux.result.err);
+  for (size_t i = 0; i < std::size(kListings); ++i) {
+    EXPECT_EQ(other.listings[i], onLinux.listings[i]) << kListings[i];
+  }
+}
+
+TEST(CorpusRuns, TheSameBytesFromTheLinuxAndTheWindowsProgram) {
+  if (!underWine()) GTEST_SKIP() << "compares kalvoro.exe under Wine with the Linux program";
+  const std::vector<std::filesystem::path> inputs = keptInputs();
   ASSERT_FALSE(inputs.empty());
   // Each input's two runs, one input at a time: Wine programs started side
   // by side were seen to lose their server now and then.
@@ -123,14 +138,23 @@ TEST(CorpusRuns, TheSameBytesFromTheLinuxAndTheWindowsProgram) {
   for (size_t n = 0; n < inputs.size(); ++n) {
     if (!pairs[n].decoded) continue;
     SCOPED_TRACE(inputs[n].filename().string());
-    const Observed& onLinux = pairs[n].onLinux;
-    const Observed& onWindows = pairs[n].onWindows;
-    EXPECT_EQ(onWindows.result.status, onLinux.result.status);
-    EXPECT_EQ(asLinuxShowsIt(onWindows.result.out), onLinux.result.out);
-    EXPECT_EQ(asLinuxShowsIt(onWindows.result.err), onLinux.result.err);
-    for (size_t i = 0; i < std::size(kListings); ++i) {
-      EXPECT_EQ(onWindows.listings[i], onLinux.listings[i]) << kListings[i];
-    }
+    expectTheSame(pairs[n].onLinux, pairs[n].onWindows);
+  }
+}
+
+TEST(CorpusRuns, TheSameBytesFromTheLinuxAndTheWebProgram) {
+  const char* web = std::getenv("KALVORO_E2E_WEB");
+  if (!web || !*web) GTEST_SKIP() << "compares the web build under node (KALVORO_E2E_WEB) with the Linux program";
+  const std::vector<std::string> webCommand = {"/usr/bin/env", "node", "--no-experimental-fetch",
+                                               sourcePath("tests/web/run_in_node.mjs"), web, "g.pgn"};
+  const std::vector<std::filesystem::path> inputs = keptInputs();
+  ASSERT_FALSE(inputs.empty());
+  for (const std::filesystem::path& path : inputs) {
+    const std::string bytes = readFile(path.string());
+    RunInput input;
+    if (!decodeRunInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), input)) continue;
+    SCOPED_TRACE(path.filename().string());
+    expectTheSame(runIn(input, linuxProgramCommand({"g.pgn"})), runIn(input, webCommand));
   }
 }
 
