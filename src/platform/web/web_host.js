@@ -10,6 +10,7 @@ mergeInto(LibraryManager.library, {
     EACCES: {{{ cDefine('EACCES') }}},
     ENOENT: {{{ cDefine('ENOENT') }}},
     EBUSY: {{{ cDefine('EBUSY') }}},
+    EISDIR: {{{ cDefine('EISDIR') }}},
     ENOSPC: {{{ cDefine('ENOSPC') }}},
     EINVAL: {{{ cDefine('EINVAL') }}},
     EIO: {{{ cDefine('EIO') }}},

@@ -46,6 +46,8 @@ function errorName(e) {
       return 'ENOENT';
     case 'NoModificationAllowedError':
       return 'EBUSY';
+    case 'TypeMismatchError':  // a folder of that name
+      return 'EISDIR';
     case 'QuotaExceededError':
       return 'ENOSPC';
     case 'TypeError':
@@ -209,6 +211,16 @@ function startRun(start) {
     module.callMain([start.argument]);
   }, (e) => postMessage({ type: 'stopped', reason: String(e) }));
 }
+
+// The program's exit() ends its run by throwing ExitStatus through whatever
+// called it, which after a wait is this worker's event handler: the end is
+// already reported, and the throw is no failure.
+self.addEventListener('error', (event) => {
+  if (event.error && event.error.name === 'ExitStatus') event.preventDefault();
+});
+self.addEventListener('unhandledrejection', (event) => {
+  if (event.reason && event.reason.name === 'ExitStatus') event.preventDefault();
+});
 
 self.onmessage = (event) => {
   const message = event.data;

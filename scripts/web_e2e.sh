@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The web build's end-to-end tests, against the Linux program of a native
+# build:
+#   1. every kept whole-run input through the web program under node and
+#      through the Linux program (CorpusRuns): the same console bytes, error
+#      stream, exit status and listing files;
+#   2. the page in the machine's Chromium, headless (tests/web/page_test.mjs):
+#      the example, the failure prompt answered by key, by a click on each
+#      button and left by Alt+C, a listing the chosen folder refuses, progress
+#      lines of a file of 200,000 lines, "File not found!" and the usage
+#      text, and a sample of the kept inputs; the page's cells against the
+#      Linux terminal's screen. Screenshots go to WEB_ARTEFACTS (default
+#      build-web/artefacts).
+# Nothing runs on the caller's terminal.
+#
+#   scripts/web_e2e.sh [WEB_BUILD_DIR [LINUX_BUILD_DIR]]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$PWD"
+web="$(realpath -m "${1:-build-web}")"
+linux="$(realpath -m "${2:-build}")"
+artefacts="$(realpath -m "${WEB_ARTEFACTS:-$web/artefacts}")"
+
+step() { printf '\n== %s (%ds so far)\n' "$1" "$SECONDS"; }
+
+if [ ! -f "$linux/CMakeCache.txt" ]; then
+  cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKALVORO_WERROR="${KALVORO_WERROR:-OFF}" >/dev/null
+fi
+cmake --build "$linux" -j "$(nproc)" --target kalvoro e2e_tests kalvoro_linux_screen
+
+step "the web program under node against the Linux program, every kept input"
+KALVORO_E2E_WEB="$web/kalvoro.js" setsid -w "$linux/e2e_tests" \
+  --gtest_filter='CorpusRuns.TheSameBytesFromTheLinuxAndTheWebProgram' </dev/null
+
+step "the page in Chromium"
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+setsid -w node tests/web/page_test.mjs --page "$web/kalvoro.html" --linux "$linux/kalvoro" \
+  --screen "$linux/kalvoro_linux_screen" --source "$root" --artefacts "$artefacts" </dev/null
+echo "screenshots: $artefacts"
+step "web: all passed"

@@ -1,0 +1,395 @@
+// The web page in the machine's Chromium (headless, driven by puppeteer-core
+// over the DevTools protocol), held against the Linux program run on the
+// same input: the exit status, the listing files byte for byte, and the
+// page's cells (glyph and colour of each) against the screen of the Linux
+// terminal, at the prompt and at the end. Screenshots of the example's end
+// and of the prompt go to the artefacts folder.
+//
+//   node page_test.mjs --page PAGE_HTML --linux KALVORO --screen KALVORO_LINUX_SCREEN
+//        --source SOURCE_DIR --artefacts DIR [--corpus-every N] [--only NAME]
+//
+// Each case prints "ok NAME" or "FAILED NAME: why"; the exit status is 1
+// when one failed.
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+const options = {};
+for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].slice(2)] = process.argv[i + 1];
+for (const required of ['page', 'linux', 'screen', 'source', 'artefacts']) {
+  if (!options[required]) throw new Error(`--${required} is missing`);
+}
+fs.mkdirSync(options.artefacts, { recursive: true });
+const corpusEvery = Number(options['corpus-every'] || 25);
+const kListings = ['kalv-alphab.txt', 'kalv-elo.txt', 'kalv-kalv.txt', 'kalv-diff.txt'];
+
+// --- the Linux side -------------------------------------------------------
+
+function tempDir() {
+  return fs.mkdtempSync(path.join(os.tmpdir(), 'kalvoro-web-'));
+}
+
+function listingsIn(dir) {
+  const out = {};
+  for (const name of kListings) {
+    const file = path.join(dir, name);
+    if (fs.existsSync(file) && fs.statSync(file).isFile()) out[name] = fs.readFileSync(file).toString('latin1');
+  }
+  return out;
+}
+
+// The Linux terminal's screen (kalvoro_linux_screen) of a run in `dir`:
+// keys typed ahead, keys typed once `at` has been shown (or the run stopped
+// there when there are none), a timeout in seconds.
+function linuxScreen(dir, argument, how = {}) {
+  const args = [dir, argument];
+  const hex = (bytes) => Buffer.from(bytes).toString('hex');
+  if (how.keys && how.keys.length) args.push('--keys', hex(how.keys));
+  if (how.at) args.push('--at', how.at);
+  if (how.then) args.push('--then', hex(how.then));
+  if (how.timeout) args.push('--timeout', String(how.timeout));
+  const r = spawnSync(options.screen, args, { encoding: 'utf8', timeout: 120000 });
+  if (r.status !== 0) throw new Error(`kalvoro_linux_screen failed: ${r.stderr}`);
+  const lines = r.stdout.split('\n');
+  return { text: lines.slice(0, 25), colours: lines.slice(25, 50), cursor: lines[50], status: lines[51],
+    listings: listingsIn(dir) };
+}
+
+// A Linux run in a new folder holding `files` (null: a folder of that name).
+function linuxRun(files, argument, how) {
+  const dir = tempDir();
+  for (const [name, bytes] of Object.entries(files)) {
+    if (bytes === null) fs.mkdirSync(path.join(dir, name));
+    else fs.writeFileSync(path.join(dir, name), bytes);
+  }
+  const screen = linuxScreen(dir, argument, how);
+  fs.rmSync(dir, { recursive: true, force: true });
+  return screen;
+}
+
+// --- the page side --------------------------------------------------------
+
+function chromiumPath() {
+  if (process.env.KALVORO_CHROMIUM) return process.env.KALVORO_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(':')) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = path.join(dir, name);
+      if (fs.existsSync(candidate)) return candidate;
+    }
+  }
+  throw new Error('no chromium on PATH (or set KALVORO_CHROMIUM)');
+}
+
+const browserArgs = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync'];
+// Chromium will not start as root with its sandbox; users' runs keep it.
+if (process.getuid?.() === 0) browserArgs.push('--no-sandbox');
+const browser = await puppeteer.launch({ executablePath: chromiumPath(), headless: true, args: browserArgs,
+  userDataDir: tempDir() });
+
+// A static host for the cases that need an origin of their own (a folder in
+// the origin's private file system); the others open the page as a file.
+const pageBytes = fs.readFileSync(options.page);
+const server = http.createServer((req, res) => {
+  res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+  res.end(pageBytes);
+});
+await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+const hostUrl = `http://127.0.0.1:${server.address().port}/kalvoro.html`;
+const fileUrl = 'file://' + path.resolve(options.page);
+
+const foreignRequests = [];
+async function openPage(url = fileUrl) {
+  const page = await browser.newPage();
+  page.on('request', (r) => {
+    const u = r.url();
+    if (!u.startsWith('file:') && !u.startsWith('blob:') && !u.startsWith(hostUrl.slice(0, hostUrl.lastIndexOf('/'))))
+      foreignRequests.push(u);
+  });
+  page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+  await page.goto(url);
+  return page;
+}
+
+// Starts a run on bytes made into a file in the page, with keys typed ahead.
+async function startRun(page, name, bytes, keys) {
+  const started = await page.evaluate((name, b64, keys) => {
+    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    return window.kalvoroPage.run(new File([bytes], name), keys ? Uint8Array.from(keys) : null);
+  }, name, Buffer.from(bytes).toString('base64'), keys ? Array.from(keys) : null);
+  if (!started) throw new Error('the page did not start the run');
+}
+
+async function waitForEnd(page, timeout = 120000) {
+  await page.waitForFunction(() => !window.kalvoroPage.running, { timeout, polling: 20 });
+  return page.evaluate(async () => {
+    const p = window.kalvoroPage;
+    const listings = {};
+    for (const f of p.files || []) {
+      if (f.blob) listings[f.name] = Array.from(new Uint8Array(await f.blob.arrayBuffer()));
+    }
+    return { status: p.status, stopped: p.stopped, screen: p.screen(), listings };
+  }).then((r) => {
+    for (const name of Object.keys(r.listings)) r.listings[name] = Buffer.from(r.listings[name]).toString('latin1');
+    return r;
+  });
+}
+
+async function waitForText(page, text, timeout = 60000) {
+  await page.waitForFunction((text) => window.kalvoroPage.screen().text.some((row) => row.includes(text)),
+    { timeout, polling: 20 }, text);
+  // The prompt is drawn in one go; let its last cells arrive.
+  await new Promise((r) => setTimeout(r, 200));
+  return page.evaluate(() => window.kalvoroPage.screen());
+}
+
+// Clicks the cell where `label` stands on the page's grid.
+async function clickLabel(page, label) {
+  const screen = await page.evaluate(() => window.kalvoroPage.screen());
+  // Every glyph is one UTF-16 unit: a row's string index is its column.
+  const row = screen.text.findIndex((t) => t.includes(' ' + label + ' '));
+  if (row < 0) throw new Error(`no "${label}" on the screen`);
+  const col = screen.text[row].indexOf(' ' + label + ' ') + 1;
+  const cell = await page.$(`#screen .row:nth-child(${row + 1}) span:nth-child(${col + 1})`);
+  await cell.click();
+}
+
+// --- comparisons ----------------------------------------------------------
+
+function sameScreen(pageScreen, linux, what) {
+  for (let r = 0; r < 25; ++r) {
+    if (pageScreen.text[r] !== linux.text[r]) {
+      throw new Error(`${what}: row ${r} shows\n  page:  "${pageScreen.text[r]}"\n  Linux: "${linux.text[r]}"`);
+    }
+    if (pageScreen.colours[r] !== linux.colours[r]) {
+      throw new Error(`${what}: row ${r}'s colours\n  page:  ${pageScreen.colours[r]}\n  Linux: ${linux.colours[r]}`);
+    }
+  }
+  const cursor = pageScreen.cursor ? `cursor ${pageScreen.cursor[0]} ${pageScreen.cursor[1]}` : 'cursor hidden';
+  if (cursor !== linux.cursor) throw new Error(`${what}: page ${cursor}, Linux ${linux.cursor}`);
+}
+
+function sameEnd(pageEnd, linux, what) {
+  if (pageEnd.stopped) throw new Error(`${what}: the run stopped: ${pageEnd.stopped}`);
+  if (`status ${pageEnd.status}` !== linux.status) throw new Error(`${what}: page status ${pageEnd.status}, Linux ${linux.status}`);
+  sameScreen(pageEnd.screen, linux, what);
+  const names = (o) => Object.keys(o).sort().join(' ');
+  if (names(pageEnd.listings) !== names(linux.listings)) {
+    throw new Error(`${what}: listings "${names(pageEnd.listings)}", Linux "${names(linux.listings)}"`);
+  }
+  for (const name of Object.keys(linux.listings)) {
+    if (pageEnd.listings[name] !== linux.listings[name]) throw new Error(`${what}: ${name} differs`);
+  }
+}
+
+// --- the cases ------------------------------------------------------------
+
+const game = (white, black, result, whiteElo, blackElo) =>
+  `[Event "Club"]\r\n[White "${white}"]\r\n[Black "${black}"]\r\n[Result "${result}"]\r\n` +
+  `[WhiteElo "${whiteElo}"]\r\n[BlackElo "${blackElo}"]\r\n\r\n1. e4 e5 ${result}\r\n\r\n`;
+// A rating too wide for its field: the prompt with Quit and Default.
+const wideRating = game('Adams, Ann', 'Bird, Bo', '1-0', '123456', '1800') + game('Bird, Bo', 'Cole, Cy', '0-1', '1800', '1700');
+
+const cases = [];
+const test = (name, body) => cases.push({ name, body });
+
+test('example', async () => {
+  const bytes = fs.readFileSync(path.join(options.source, 'examples/club.pgn'));
+  const page = await openPage();
+  await (await page.$('#chooser')).uploadFile(path.join(options.source, 'examples/club.pgn'));
+  const end = await waitForEnd(page);
+  await page.screenshot({ path: path.join(options.artefacts, 'example-end.png'), fullPage: true });
+  sameEnd(end, linuxRun({ 'club.pgn': bytes }, 'club.pgn'), 'the example');
+  await page.close();
+});
+
+test('prompt by key, by each button, and left by Alt+C', async () => {
+  const linuxAtPrompt = linuxRun({ 'g.pgn': wideRating }, 'g.pgn', { at: 'Default ' });
+  if (linuxAtPrompt.status !== 'status stopped') throw new Error('the Linux run showed no prompt');
+  const answers = [
+    { how: 'the key d', keys: 'd', act: (page) => page.keyboard.press('d') },
+    { how: 'a click on Quit', keys: 'q', act: (page) => clickLabel(page, 'Quit') },
+    { how: 'a click on Default', keys: 'd', act: (page) => clickLabel(page, 'Default') },
+    { how: 'Alt+C', keys: '\x1bc', act: async (page) => {
+      await page.keyboard.down('Alt');
+      await page.keyboard.press('KeyC');
+      await page.keyboard.up('Alt');
+    } },
+  ];
+  const page = await openPage();
+  for (const answer of answers) {
+    await startRun(page, 'g.pgn', Buffer.from(wideRating, 'latin1'));
+    const atPrompt = await waitForText(page, 'Default ');
+    sameScreen(atPrompt, linuxAtPrompt, `at the prompt, before ${answer.how}`);
+    if (answer === answers[0]) await page.screenshot({ path: path.join(options.artefacts, 'prompt.png'), fullPage: true });
+    await answer.act(page);
+    const end = await waitForEnd(page);
+    const linuxEnd = linuxRun({ 'g.pgn': wideRating }, 'g.pgn', { at: 'Default ', then: Buffer.from(answer.keys, 'latin1') });
+    sameEnd(end, linuxEnd, `after ${answer.how}`);
+  }
+  await page.close();
+});
+
+test('a listing the folder refuses: the prompt, then Retry', async () => {
+  // The folder: one of the origin's private file system, where a folder
+  // named like the second listing stops its creation.
+  const linuxAtPrompt = linuxRun({ 'g.pgn': game('A', 'B', '1-0', '1500', '1400'), 'kalv-elo.txt': null },
+    'g.pgn', { at: 'Default ' });
+  const page = await openPage(hostUrl);
+  await page.evaluate(async () => {
+    const root = await navigator.storage.getDirectory();
+    const folder = await root.getDirectoryHandle('run', { create: true });
+    await folder.getDirectoryHandle('kalv-elo.txt', { create: true });
+    window.kalvoroPage.useFolder(folder);
+  });
+  const bytes = Buffer.from(game('A', 'B', '1-0', '1500', '1400'), 'latin1');
+  await startRun(page, 'g.pgn', bytes);
+  sameScreen(await waitForText(page, 'Default '), linuxAtPrompt, 'at the create failure');
+  await page.evaluate(async () => {
+    const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('run');
+    await folder.removeEntry('kalv-elo.txt');
+  });
+  await clickLabel(page, 'Retry');
+  const end = await waitForEnd(page);
+  const linuxEnd = linuxRun({ 'g.pgn': bytes }, 'g.pgn');
+  if (`status ${end.status}` !== linuxEnd.status) throw new Error(`status ${end.status} after Retry`);
+  const saved = await page.evaluate(async (names) => {
+    const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('run');
+    const out = {};
+    for (const name of names) out[name] = await (await (await folder.getFileHandle(name)).getFile()).text();
+    return out;
+  }, kListings);
+  for (const name of kListings) {
+    if (saved[name] !== linuxEnd.listings[name]) throw new Error(`${name} in the folder differs`);
+  }
+  if (Object.keys(end.listings).length !== 0) throw new Error('listings saved in the folder were offered for download too');
+  await page.close();
+});
+
+test('progress lines while a file of 200,000 lines is read; a second file refused meanwhile, then run', async () => {
+  const dir = tempDir();
+  const file = path.join(dir, 'big.pgn');
+  const r = spawnSync('python3', [path.join(options.source, 'scripts/gen_pgn.py'), '--games', '12000', '--players', '900',
+    '--seed', '7', '--out', file]);
+  if (r.status !== 0) throw new Error('gen_pgn.py failed');
+  const lines = fs.readFileSync(file, 'latin1').split('\r\n').length - 1;
+  if (lines < 200000) throw new Error(`only ${lines} lines`);
+  const page = await openPage();
+  // Each time a progress line is first drawn, and when the run ended.
+  await page.evaluate(() => {
+    window.progressSeen = [];
+    new MutationObserver(() => {
+      const rows = window.kalvoroPage.screen().text.filter((t) => t.startsWith('Processing lines: '));
+      if (rows.length > window.progressSeen.length) window.progressSeen.push(performance.now());
+    }).observe(document.getElementById('screen'), { subtree: true, childList: true, characterData: true });
+  });
+  await (await page.$('#chooser')).uploadFile(file);
+  const refused = await page.evaluate(() => !window.kalvoroPage.run(new File(['x'], 'other.pgn')));
+  const said = await page.evaluate(() => document.getElementById('message').textContent);
+  const end = await waitForEnd(page);
+  const seen = await page.evaluate(() => ({ times: window.progressSeen, endedAt: window.kalvoroPage.endedAt }));
+  if (!refused || !said.includes('A run is going on')) throw new Error(`a second file during the run: "${said}"`);
+  if (seen.times.length === 0 || seen.times[0] >= seen.endedAt) throw new Error('no progress line before the end');
+  sameEnd(end, linuxRun({ 'big.pgn': fs.readFileSync(file) }, 'big.pgn'), 'the 200,000 lines');
+  await startRun(page, 'g.pgn', Buffer.from(game('A', 'B', '1-0', '1500', '1400'), 'latin1'));
+  const second = await waitForEnd(page);
+  if (second.status !== 0 || Object.keys(second.listings).length !== 4) throw new Error('the second run did not end well');
+  fs.rmSync(dir, { recursive: true, force: true });
+  await page.close();
+});
+
+test('file not found and usage, as on the console', async () => {
+  const page = await openPage();
+  for (const name of ['.hidden.pgn', '//x']) {
+    await startRun(page, name, Buffer.from('[White "A"]\r\n', 'latin1'));
+    const end = await waitForEnd(page);
+    const dir = tempDir();
+    fs.writeFileSync(path.join(dir, '.hidden.pgn'), '[White "A"]\r\n');
+    sameEnd(end, linuxScreen(dir, name), `the argument ${name}`);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+  await page.close();
+});
+
+test(`every ${corpusEvery}th kept whole-run input, keys typed ahead`, async () => {
+  const corpus = path.join(options.source, 'fuzz/corpus/run_paths');
+  const inputs = fs.readdirSync(corpus).sort().filter((_, i) => i % corpusEvery === 0);
+  let page = await openPage();
+  let compared = 0;
+  for (const name of inputs) {
+    const input = decodeRunInput(fs.readFileSync(path.join(corpus, name)));
+    // Keys typed ahead on the Linux terminal pass its line editing before
+    // the program takes the terminal over (DEL erases the key before it,
+    // Ctrl+C interrupts, ...): only inputs whose keys it leaves alone.
+    if (!input || input.keys.some((b) => b < 0x20 || b === 0x7f)) continue;
+    ++compared;
+    const linux = linuxRun({ 'g.pgn': input.game }, 'g.pgn', { keys: input.keys, timeout: 5 });
+    await startRun(page, 'g.pgn', input.game, input.keys);
+    if (linux.status !== 'status waiting') {
+      sameEnd(await waitForEnd(page), linux, name);
+      continue;
+    }
+    // The keys ran out at a prompt, which waits for more: the same screen
+    // while it waits; a new page ends the run.
+    await page.waitForFunction(() => window.kalvoroPage.screen().text.some((t) => t.includes('Quit')),
+      { timeout: 30000, polling: 20 }).catch(async () => {
+      const shown = await page.evaluate(() => window.kalvoroPage.screen().text.join('\n'));
+      throw new Error(`${name}: no prompt on the page, where Linux waits at one:\n${shown}\nLinux:\n${linux.text.join('\n')}`);
+    });
+    await new Promise((r) => setTimeout(r, 500));
+    sameScreen(await page.evaluate(() => window.kalvoroPage.screen()), linux, `${name}, waiting`);
+    await page.close();
+    page = await openPage();
+  }
+  await page.close();
+  if (compared < inputs.length / 2) throw new Error(`only ${compared} of ${inputs.length} inputs compared`);
+  console.log(`   ${compared} of ${inputs.length} sampled inputs compared`);
+});
+
+// fuzz/run_paths_input.h, for the game file and the keys.
+function decodeRunInput(data) {
+  if (data.length < 2) return null;
+  const answers = Math.min(data[1], data.length - 2);
+  const keys = [];
+  for (let i = 0; i < answers; ++i) {
+    const b = data[2 + i];
+    keys.push(b & 0x80 ? b & 0x7f : b % 5 === 0 ? 113 : 100);
+  }
+  const out = [];
+  let p = 2 + answers;
+  const limit = 16 << 10;
+  while (p < data.length) {
+    if (data.length - p >= 5 && data[p] === 0xff && data[p + 1] === 0xfe && data.length - p - 5 >= data[p + 4]) {
+      const times = (data[p + 2] << 8) | data[p + 3];
+      const unit = data.subarray(p + 5, p + 5 + data[p + 4]);
+      for (let i = 0; i < times && out.length + unit.length <= limit; ++i) out.push(...unit);
+      p += 5 + data[p + 4];
+    } else {
+      out.push(data[p++]);
+    }
+  }
+  return { keys: Buffer.from(keys), game: Buffer.from(out) };
+}
+
+let failed = 0;
+for (const c of cases) {
+  if (options.only && !c.name.includes(options.only)) continue;
+  const started = Date.now();
+  try {
+    await c.body();
+    console.log(`ok ${c.name} (${Date.now() - started} ms)`);
+  } catch (e) {
+    ++failed;
+    console.log(`FAILED ${c.name}: ${e.message}`);
+  }
+}
+if (foreignRequests.length > 0) {
+  ++failed;
+  console.log(`FAILED the page asked other hosts: ${foreignRequests.join(' ')}`);
+}
+await browser.close();
+server.close();
+process.exit(failed ? 1 : 0);
