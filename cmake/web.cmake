@@ -4,15 +4,15 @@
 # (kalvoro.html), which holds both and everything else it needs; the unit
 # tests that concern the web build run under node.
 #
-# Only the host's waits suspend the program (ASYNCIFY): the wait for a key
-# and, when the listings go into a folder the user picked, the listing
-# file's calls. Threads stay off: without cross-origin isolation a page has
+# Only the host's waits suspend the program (ASYNCIFY): the wait for a key,
+# the read of the game file's next slices and, when the listings go into a
+# folder the user picked, the listing file's calls. Threads stay off: without cross-origin isolation a page has
 # none to give, and startThread's failure makes the run use its own thread.
 set(kalvoro_web_dir ${CMAKE_SOURCE_DIR}/src/platform/web)
 # What links against the platform layer: the host's calls and their waits.
 set(kalvoro_web_host_link
   -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
-  "-sASYNCIFY_IMPORTS=[kalvoroHostReadKeys,kalvoroHostCreate,kalvoroHostWrite,kalvoroHostCloseListing]"
+  "-sASYNCIFY_IMPORTS=[kalvoroHostReadKeys,kalvoroHostRead,kalvoroHostCreate,kalvoroHostWrite,kalvoroHostCloseListing]"
   --js-library ${kalvoro_web_dir}/web_host.js
   -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sEXIT_RUNTIME=1)
 set(kalvoro_web_link ${kalvoro_web_host_link}

@@ -7,9 +7,10 @@
 #   2. the page in the machine's Chromium, headless (tests/web/page_test.mjs):
 #      the example, the failure prompt answered by key, by a click on each
 #      button and left by Alt+C, a listing the chosen folder refuses, progress
-#      lines of a file of 200,000 lines, "File not found!" and the usage
-#      text, and a sample of the kept inputs; the page's cells against the
-#      Linux terminal's screen. Screenshots go to WEB_ARTEFACTS (default
+#      lines of a file of 200,000 lines, names with every byte value, files
+#      without CR LF, empty or with a tag line of 5 MB, a slice the browser
+#      cannot read, "File not found!" and the usage text, and a sample of the
+#      kept inputs; the page's cells against the Linux terminal's screen. Screenshots go to WEB_ARTEFACTS (default
 #      build-web/artefacts).
 # Nothing runs on the caller's terminal.
 #
@@ -27,7 +28,7 @@ if [ ! -f "$linux/CMakeCache.txt" ]; then
   cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKALVORO_WERROR="${KALVORO_WERROR:-OFF}" >/dev/null
 fi
-cmake --build "$linux" -j "$(nproc)" --target kalvoro e2e_tests kalvoro_linux_screen
+cmake --build "$linux" -j "$(nproc)" --target kalvoro kalvoro_fault_driver e2e_tests kalvoro_linux_screen
 
 step "the web program under node against the Linux program, every kept input"
 KALVORO_E2E_WEB="$web/kalvoro.js" setsid -w "$linux/e2e_tests" \
@@ -36,6 +37,6 @@ KALVORO_E2E_WEB="$web/kalvoro.js" setsid -w "$linux/e2e_tests" \
 step "the page in Chromium"
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 setsid -w node tests/web/page_test.mjs --page "$web/kalvoro.html" --linux "$linux/kalvoro" \
-  --screen "$linux/kalvoro_linux_screen" --source "$root" --artefacts "$artefacts" </dev/null
+  --screen "$linux/kalvoro_linux_screen" --fault-driver "$linux/kalvoro_fault_driver" --source "$root" --artefacts "$artefacts" </dev/null
 echo "screenshots: $artefacts"
 step "web: all passed"

@@ -6,7 +6,8 @@
 // and of the prompt go to the artefacts folder.
 //
 //   node page_test.mjs --page PAGE_HTML --linux KALVORO --screen KALVORO_LINUX_SCREEN
-//        --source SOURCE_DIR --artefacts DIR [--corpus-every N] [--only NAME]
+//        --fault-driver KALVORO_FAULT_DRIVER --source SOURCE_DIR --artefacts DIR
+//        [--corpus-every N] [--only NAME]
 //
 // Each case prints "ok NAME" or "FAILED NAME: why"; the exit status is 1
 // when one failed.
@@ -19,7 +20,7 @@ import puppeteer from 'puppeteer-core';
 
 const options = {};
 for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].slice(2)] = process.argv[i + 1];
-for (const required of ['page', 'linux', 'screen', 'source', 'artefacts']) {
+for (const required of ['page', 'linux', 'screen', 'fault-driver', 'source', 'artefacts']) {
   if (!options[required]) throw new Error(`--${required} is missing`);
 }
 fs.mkdirSync(options.artefacts, { recursive: true });
@@ -51,7 +52,10 @@ function linuxScreen(dir, argument, how = {}) {
   if (how.at) args.push('--at', how.at);
   if (how.then) args.push('--then', hex(how.then));
   if (how.timeout) args.push('--timeout', String(how.timeout));
-  const r = spawnSync(options.screen, args, { encoding: 'utf8', timeout: 120000 });
+  // The fault tests' build of the program, with a plan (platform/fault_injection.h).
+  const env = how.fault ? { ...process.env, KALVORO_E2E_BINARY: path.resolve(options['fault-driver']), KALVORO_FAULT: how.fault }
+    : process.env;
+  const r = spawnSync(options.screen, args, { encoding: 'utf8', timeout: 120000, env });
   if (r.status !== 0) throw new Error(`kalvoro_linux_screen failed: ${r.stderr}`);
   const lines = r.stdout.split('\n');
   return { text: lines.slice(0, 25), colours: lines.slice(25, 50), cursor: lines[50], status: lines[51],
@@ -299,6 +303,56 @@ test('progress lines while a file of 200,000 lines is read; a second file refuse
   if (second.status !== 0 || Object.keys(second.listings).length !== 4) throw new Error('the second run did not end well');
   fs.rmSync(dir, { recursive: true, force: true });
   await page.close();
+});
+
+test('files the other systems read too: every byte value in names, no CR LF, empty, a tag line of 5 MB', async () => {
+  let everyByte = '';
+  for (let b = 1; b < 256; ++b) if (b !== 0x22 && b !== 0x0a && b !== 0x0d) everyByte += String.fromCharCode(b);
+  const files = [
+    ['every byte value', game(everyByte.slice(0, 24), everyByte.slice(24, 48), '1-0', '1500', '1400') +
+      game(everyByte.slice(48, 72), everyByte.slice(72, 96), '0-1', '1500', '1400') +
+      game(everyByte.slice(96, 120), everyByte.slice(120, 144), '1/2-1/2', '2000', '1000') +
+      game(everyByte.slice(144, 168), everyByte.slice(168, 192), '1-0', '1', '2') +
+      game(everyByte.slice(192, 216), everyByte.slice(216), '0-1', '3', '4') +
+      game('<script>alert(1)</script>', '<b>&amp;</b>', '1-0', '1200', '1300')],
+    ['no CR LF', '[White "A"]\n[Black "B"]\n[Result "1-0"]\n'],
+    ['empty', ''],
+    ['a tag line of 5 MB', `[White "${'x'.repeat(5 << 20)}"]\r\n[Black "B"]\r\n[Result "1-0"]\r\n` + game('C', 'D', '0-1', '1', '2')],
+  ];
+  const page = await openPage();
+  for (const [what, text] of files) {
+    const bytes = Buffer.from(text, 'latin1');
+    await startRun(page, 'g.pgn', bytes);
+    sameEnd(await waitForEnd(page), linuxRun({ 'g.pgn': bytes }, 'g.pgn'), what);
+  }
+  // Every byte reached the grid as a glyph: the page holds no element the
+  // names could have made.
+  if (await page.$('#screen script, #screen b')) throw new Error('a name became markup');
+  await page.close();
+});
+
+test('a slice the browser cannot read: the read error at that line', async () => {
+  const dir = tempDir();
+  const file = path.join(dir, 'g.pgn');
+  const bytes = Buffer.from(game('A', 'B', '1-0', '1500', '1400'), 'latin1');
+  fs.writeFileSync(file, bytes);
+  const page = await openPage();
+  await page.evaluate(() => {
+    const input = document.createElement('input');
+    input.type = 'file';
+    input.id = 'later';
+    document.body.appendChild(input);
+  });
+  await (await page.$('#later')).uploadFile(file);
+  // A file changed after it was chosen can no longer be read.
+  fs.writeFileSync(file, Buffer.concat([bytes, bytes]));
+  fs.utimesSync(file, new Date(), new Date(Date.now() + 60000));
+  await page.evaluate(() => window.kalvoroPage.run(document.getElementById('later').files[0]));
+  const atPrompt = await waitForText(page, 'Default ');
+  const linux = linuxRun({ 'g.pgn': bytes }, 'g.pgn', { at: 'Default ', fault: 'read 1 5' });
+  sameScreen(atPrompt, linux, 'at the read error');
+  await page.close();
+  fs.rmSync(dir, { recursive: true, force: true });
 });
 
 test('file not found and usage, as on the console', async () => {

@@ -18,6 +18,7 @@ try {
   // no standard input: no keys
 }
 let keysRead = 0;
+const buffer = Buffer.alloc(1 << 20);  // a read's bytes on their way to the module
 
 const writeAll = (fd, bytes) => {
   for (let at = 0; at < bytes.length;) at += fs.writeSync(fd, bytes, at, bytes.length - at);
@@ -56,11 +57,12 @@ const host = {
       return errorName(e);
     }
   },
-  read(fd, heap, at, size) {
+  read(fd, size, done) {
     try {
-      return fs.readSync(fd, heap, at, size, null);
+      const n = fs.readSync(fd, buffer, 0, Math.min(size, buffer.length), null);
+      done(buffer.subarray(0, n));
     } catch (e) {
-      return errorName(e);
+      done(errorName(e));
     }
   },
   close: (fd) => fs.closeSync(fd),

@@ -26,8 +26,7 @@ void kalvoroHostShowCells(const uint8_t* cells, int rows, int cols, int cursorRo
                           int bells);
 // Keyboard bytes into buf: their count, 0 when none came within timeoutMs
 // (negative: no limit), -1 once no key can come any more. In the page a wait
-// gives the worker's event loop its turn: the one call of the program that
-// suspends it.
+// gives the worker's event loop its turn.
 int kalvoroHostReadKeys(char* buf, size_t capacity, int timeoutMs);
 // Milliseconds on a steady clock.
 double kalvoroHostNow(void);
@@ -36,7 +35,8 @@ void kalvoroHostMouseReporting(int on);
 
 // The game file: 1 when `name` (UTF-8) is a file the run can see by that
 // exact name, else 0; an open gives a handle or minus the error, a read the
-// count (0 at the end) or minus the error.
+// count (0 at the end) or minus the error. In the page a read waits while
+// the browser reads the next slices of the file.
 int kalvoroHostFileExists(const char* name);
 // The name of the folder's entry `index` (UTF-8) into buf: its length (0
 // when it does not fit), or -1 past the last entry.

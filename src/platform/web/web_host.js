@@ -68,10 +68,15 @@ mergeInto(LibraryManager.library, {
     var r = Module['kalvoroHost'].open(UTF8ToString(name));
     return typeof r === 'string' ? -kalvoroError(r) : r;
   },
-  kalvoroHostRead__deps: ['$kalvoroError'],
+  kalvoroHostRead__deps: ['$kalvoroWait', '$kalvoroError'],
   kalvoroHostRead: function(handle, buf, size) {
-    var r = Module['kalvoroHost'].read(handle, HEAPU8, buf, size);
-    return typeof r === 'string' ? -kalvoroError(r) : r;
+    return kalvoroWait(function(done) {
+      Module['kalvoroHost'].read(handle, size, function(r) {
+        if (typeof r === 'string') return done(-kalvoroError(r));
+        HEAPU8.set(r, buf);
+        done(r.length);
+      });
+    });
   },
   kalvoroHostClose: function(handle) { Module['kalvoroHost'].close(handle); },
 

@@ -1,7 +1,7 @@
 // The host of one run in the page's worker (web_host.h): the page starts a
 // worker for each run and sends it, in one "start" message, the game file
-// (the browser's file object, read here slice by slice as the program asks:
-// never copied whole), its name as the run's argument, the grid's size, the
+// (the browser's file object, streamed here slice by slice as the program
+// reads it: never copied whole), its name as the run's argument, the grid's size, the
 // keys typed so far and, when the user picked one, the folder for the
 // listings. Keys typed and clicks on the grid come as "key" and "click"
 // messages, which the module turns into keyboard bytes (web_keys.h). The
@@ -89,10 +89,56 @@ function decodeBase64(text) {
   return out;
 }
 
+// The game file read as the browser streams it: the slices that have come
+// wait here, up to kReadAhead bytes, and a read takes from them without
+// waiting; only when none is left does the program wait, while the browser
+// reads the next ones. Nothing but those slices is ever held.
+const kReadAhead = 4 << 20;
+class SliceReader {
+  constructor(file) {
+    this.reader = file.stream().getReader();
+    this.slices = [];
+    this.buffered = 0;
+    this.ended = false;
+    this.error = null;
+  }
+  read(size, done) {
+    if (this.buffered > 0) return done(this.take(size));
+    if (this.error) return done(this.error);
+    if (this.ended) return done(new Uint8Array(0));
+    this.fill().then(() => this.read(size, done));
+  }
+  take(size) {
+    const first = this.slices[0];
+    const n = Math.min(size, first.length);
+    if (n === first.length) this.slices.shift();
+    else this.slices[0] = first.subarray(n);
+    this.buffered -= n;
+    return first.subarray(0, n);
+  }
+  async fill() {
+    try {
+      while (this.buffered < kReadAhead) {
+        const { done, value } = await this.reader.read();
+        if (done) {
+          this.ended = true;
+          return;
+        }
+        this.slices.push(value);
+        this.buffered += value.length;
+      }
+    } catch (e) {
+      this.error = errorName(e);
+    }
+  }
+  cancel() {
+    this.reader.cancel().catch(() => {});
+  }
+}
+
 function startRun(start) {
   const gameFile = start.file;
-  const reader = new FileReaderSync();
-  const openFiles = new Map();  // handle -> { file, at }
+  const openFiles = new Map();  // handle -> SliceReader
   const listings = new Map();   // name -> array of byte chunks (in memory)
   const open = new Map();       // listing handle -> { name, chunks } or { name, writable }
   let nextHandle = 1;
@@ -129,22 +175,14 @@ function startRun(start) {
     open(name) {
       if (name !== gameFile.name) return 'ENOENT';
       const handle = nextHandle++;
-      openFiles.set(handle, { file: gameFile, at: 0 });
+      openFiles.set(handle, new SliceReader(gameFile));
       return handle;
     },
-    read(handle, heap, at, size) {
-      const f = openFiles.get(handle);
-      if (f.at >= f.file.size) return 0;
-      try {
-        const slice = new Uint8Array(reader.readAsArrayBuffer(f.file.slice(f.at, f.at + size)));
-        heap.set(slice, at);
-        f.at += slice.length;
-        return slice.length;
-      } catch (e) {
-        return errorName(e);
-      }
+    read: (handle, size, done) => openFiles.get(handle).read(size, done),
+    close(handle) {
+      openFiles.get(handle).cancel();
+      openFiles.delete(handle);
     },
-    close: (handle) => openFiles.delete(handle),
     create(name, done) {
       const handle = nextHandle++;
       if (!folder) {
@@ -191,7 +229,7 @@ function startRun(start) {
     for (const [name, chunks] of listings) {
       files.push({ name, blob: chunks ? new Blob(chunks, { type: 'text/plain' }) : null });
     }
-    postMessage({ type: 'end', status, files });
+    postMessage({ type: 'end', status, files, memoryBytes: module ? module.HEAPU8.length : 0 });
   };
 
   createKalvoro({
