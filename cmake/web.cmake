@@ -35,6 +35,10 @@ add_custom_command(OUTPUT ${kalvoro_page}
   VERBATIM)
 add_custom_target(kalvoro_page ALL DEPENDS ${kalvoro_page})
 
+# The release zip's content (scripts/release.sh): the page and its read-me.
+configure_file(${CMAKE_SOURCE_DIR}/docs/README-web.txt ${CMAKE_BINARY_DIR}/README-web.txt @ONLY)
+install(FILES ${kalvoro_page} ${CMAKE_BINARY_DIR}/README-web.txt DESTINATION . COMPONENT web_zip EXCLUDE_FROM_ALL)
+
 # Unit tests under node: GoogleTest from its sources, built by this compiler.
 enable_testing()
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

@@ -46,8 +46,11 @@ printf '%s\n' "${sources[@]}" |
 step "cppcheck"
 # useStlAlgorithm is suppressed: whether a loop reads better as an algorithm
 # call is taste, not a fault.
+# The web platform's sources too, which only the web build compiles.
+webSources=()
+while IFS= read -r f; do webSources+=("$f"); done < <(ls src/platform/web/*.cc | grep -v '_test\.cc$')
 cppcheck --language=c++ --std=c++20 -I src --enable=warning,style,performance,portability \
-  --suppress=useStlAlgorithm --inline-suppr --error-exitcode=1 --quiet -j "$jobs" "${sources[@]}"
+  --suppress=useStlAlgorithm --inline-suppr --error-exitcode=1 --quiet -j "$jobs" "${sources[@]}" "${webSources[@]}"
 
 step "valgrind memcheck on the worked example"
 # A plain build, linked to the shared C and C++ runtime: the sanitizers and

@@ -6,7 +6,8 @@
 #   kalvoro_<version>_amd64.deb             Debian package (the static program)
 #   kalvoro_<version>_arm64.deb             the same for ARM64
 #   kalvoro-<version>-win64.zip             the Windows program, read-me, manual
-#   SHA256SUMS                              the checksums of the five
+#   kalvoro-<version>-web.zip               the page for a browser, read-me
+#   SHA256SUMS                              the checksums of the six
 #
 #   scripts/release.sh [OUT_DIR]            (default: release)
 #
@@ -84,12 +85,12 @@ tarball() {
     --mtime="@$SOURCE_DATE_EPOCH" -cf - "$2" | gzip -9 -n >"$out/files/$2.tar.gz"
 }
 
-# winzip NAME TOP: TOP.zip of the Windows build's zip component: entries in
-# name order, no directory entries and no extra fields (no owner, no second
-# time stamp), times as in UTC.
+# winzip NAME TOP [COMPONENT]: TOP.zip of the build's zip component (the
+# Windows build's unless named): entries in name order, no directory entries
+# and no extra fields (no owner, no second time stamp), times as in UTC.
 winzip() {
   local staging
-  staging="$(stage "$1" windows_zip "$2")"
+  staging="$(stage "$1" "${3:-windows_zip}" "$2")"
   rm -f "$out/files/$2.zip"
   (cd "$staging" && find "$2" -type f | LC_ALL=C sort | zip -X -D -q -9 "$out/files/$2.zip" -@)
 }
@@ -110,6 +111,14 @@ echo "release: Windows"
 build win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake"
 cmake --build "$out/build-win64" -j "$jobs" --target kalvoro_windows_docs >>"$out/win64.log"
 winzip win64 "kalvoro-$version-win64"
+
+echo "release: the web page"
+# Debian's emcc finds its node modules (acorn, for the optimiser) only here.
+NODE_PATH=/usr/share/nodejs emcmake cmake -S "$root" -B "$out/build-web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DKALVORO_REPRODUCIBLE=ON \
+  -DKALVORO_BENCHMARKS=OFF -DKALVORO_WERROR="${KALVORO_WERROR:-OFF}" >"$out/web.log"
+NODE_PATH=/usr/share/nodejs cmake --build "$out/build-web" -j "$jobs" --target kalvoro_page >>"$out/web.log"
+winzip web "kalvoro-$version-web" web_zip
 
 (cd "$out/files" && sha256sum -- *.tar.gz *.deb *.zip >SHA256SUMS)
 echo "release: $out/files"

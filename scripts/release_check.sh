@@ -13,6 +13,10 @@
 #     dependencies, the program and the manual page under /usr;
 #   - the Windows zip: kalvoro.exe, README-windows.txt and kalvoro.txt in one
 #     folder (scripts/windows_e2e.sh runs a zip's program under Wine);
+#   - the web zip: kalvoro.html and README-web.txt in one folder; the page
+#     runs the example in headless Chromium with the Linux listings (with a
+#     native build in LINUX_BUILD_DIR, default build, and tests/web's
+#     packages);
 #   - one version everywhere: the project's version in CMakeLists.txt names
 #     every file and is the one the manual page and the read-mes state.
 #
@@ -46,7 +50,7 @@ cmp "$first/SHA256SUMS" "$work/second folder/files/SHA256SUMS" ||
   fail "two builds of the same commit differ: $(diff "$first/SHA256SUMS" "$work/second folder/files/SHA256SUMS")"
 (cd "$first" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match the files"
 want="SHA256SUMS kalvoro-$version-linux-aarch64.tar.gz kalvoro-$version-linux-x86_64.tar.gz "
-want+="kalvoro-$version-win64.zip kalvoro_${version}_amd64.deb kalvoro_${version}_arm64.deb"
+want+="kalvoro-$version-web.zip kalvoro-$version-win64.zip kalvoro_${version}_amd64.deb kalvoro_${version}_arm64.deb"
 [ "$(cd "$first" && ls | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')" = "$want" ] ||
   fail "release folder holds: $(ls "$first")"
 echo "both builds: the same bytes"
@@ -55,6 +59,7 @@ step "one version"
 grep -q "^\.TH KALVORO 1 [0-9-]* \"kalvoro $version\"" docs/kalvoro.1 || fail "docs/kalvoro.1 does not state $version"
 head -1 docs/README-windows.txt | grep -qx "kalvoro $version for Windows" ||
   fail "docs/README-windows.txt does not state $version"
+grep -q "kalvoro-$version-web.zip" docs/README-windows.txt || fail "docs/README-windows.txt names another web zip"
 
 qemu="$(command -v qemu-aarch64 || command -v qemu-aarch64-static)"
 game="$root/examples/club.pgn"
@@ -124,5 +129,25 @@ zip="$first/kalvoro-$version-win64.zip"
 listed="$(unzip -Z1 "$zip" | tr '\n' ' ')"
 expected="kalvoro-$version-win64/README-windows.txt kalvoro-$version-win64/kalvoro.exe kalvoro-$version-win64/kalvoro.txt "
 [ "$listed" = "$expected" ] || fail "$zip holds: $listed"
+
+step "web zip"
+zip="$first/kalvoro-$version-web.zip"
+listed="$(unzip -Z1 "$zip" | tr '\n' ' ')"
+expected="kalvoro-$version-web/README-web.txt kalvoro-$version-web/kalvoro.html "
+[ "$listed" = "$expected" ] || fail "$zip holds: $listed"
+unzip -q "$zip" -d "$userDir"
+page="$userDir/kalvoro-$version-web/kalvoro.html"
+grep -q "<title>kalvoro $version</title>" "$page" || fail "the page does not state $version"
+head -1 "$userDir/kalvoro-$version-web/README-web.txt" | grep -qx "kalvoro $version in a web browser" ||
+  fail "README-web.txt does not state $version"
+linux="$(realpath -m "${LINUX_BUILD_DIR:-build}")"
+if [ ! -f "$linux/CMakeCache.txt" ]; then
+  cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$linux" -j "$(nproc)" --target kalvoro kalvoro_fault_driver kalvoro_linux_screen >/dev/null
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+setsid -w node tests/web/page_test.mjs --page "$page" --linux "$linux/kalvoro" --screen "$linux/kalvoro_linux_screen" \
+  --fault-driver "$linux/kalvoro_fault_driver" --source "$root" --artefacts "$work/web-artefacts" --only example \
+  </dev/null || fail "the web zip's page does not run the example as Linux does"
 
 step "release_check: all passed"

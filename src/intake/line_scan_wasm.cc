@@ -17,7 +17,8 @@ struct WasmSimdOps {
   static uint64_t equal(const char* p, char c) {
     const v128_t wanted = wasm_i8x16_splat(c);
     auto bits = [&](size_t i) {
-      return uint64_t(uint16_t(wasm_i8x16_bitmask(wasm_i8x16_eq(wasm_v128_load(p + 16 * i), wanted))));
+      return uint64_t(
+          uint16_t(wasm_i8x16_bitmask(wasm_i8x16_eq(wasm_v128_load(p + 16 * i), wanted))));
     };
     return bits(0) | bits(1) << 16 | bits(2) << 32 | bits(3) << 48;
   }

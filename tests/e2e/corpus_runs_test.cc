@@ -144,15 +144,21 @@ TEST(CorpusRuns, TheSameBytesFromTheLinuxAndTheWindowsProgram) {
 
 TEST(CorpusRuns, TheSameBytesFromTheLinuxAndTheWebProgram) {
   const char* web = std::getenv("KALVORO_E2E_WEB");
-  if (!web || !*web) GTEST_SKIP() << "compares the web build under node (KALVORO_E2E_WEB) with the Linux program";
-  const std::vector<std::string> webCommand = {"/usr/bin/env", "node", "--no-experimental-fetch",
-                                               sourcePath("tests/web/run_in_node.mjs"), web, "g.pgn"};
+  if (!web || !*web)
+    GTEST_SKIP() << "compares the web build under node (KALVORO_E2E_WEB) with the Linux program";
+  const std::vector<std::string> webCommand = {"/usr/bin/env",
+                                               "node",
+                                               "--no-experimental-fetch",
+                                               sourcePath("tests/web/run_in_node.mjs"),
+                                               web,
+                                               "g.pgn"};
   const std::vector<std::filesystem::path> inputs = keptInputs();
   ASSERT_FALSE(inputs.empty());
   for (const std::filesystem::path& path : inputs) {
     const std::string bytes = readFile(path.string());
     RunInput input;
-    if (!decodeRunInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), input)) continue;
+    if (!decodeRunInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), input))
+      continue;
     SCOPED_TRACE(path.filename().string());
     expectTheSame(runIn(input, linuxProgramCommand({"g.pgn"})), runIn(input, webCommand));
   }

@@ -156,11 +156,11 @@ void ScreenImage::csi(std::string_view params, char final) {
     }
     case 'm':
       lastSgr_ = (params == "0" || params.empty()) ? "" : std::string(params);
-      colour_ = lastSgr_.empty()              ? 'd'
-                : lastSgr_ == "0;37;40"       ? '0'
-                : lastSgr_ == "0;1;37;41"     ? '1'
-                : lastSgr_ == "0;1;37;44"     ? '2'
-                                              : '?';
+      colour_ = lastSgr_.empty()          ? 'd'
+                : lastSgr_ == "0;37;40"   ? '0'
+                : lastSgr_ == "0;1;37;41" ? '1'
+                : lastSgr_ == "0;1;37;44" ? '2'
+                                          : '?';
       break;
     case 'h':
     case 'l':

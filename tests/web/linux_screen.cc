@@ -23,7 +23,8 @@ namespace {
 
 std::string fromHex(const std::string& hex) {
   std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out += char(std::stoi(hex.substr(i, 2), nullptr, 16));
   return out;
 }
 
@@ -32,7 +33,8 @@ std::string fromHex(const std::string& hex) {
 int main(int argc, char** argv) {
   using namespace kalvoro::testing;
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s DIR ARGUMENT [--keys HEX] [--at TEXT [--then HEX]] [--timeout S]\n",
+    std::fprintf(stderr,
+                 "usage: %s DIR ARGUMENT [--keys HEX] [--at TEXT [--then HEX]] [--timeout S]\n",
                  argv[0]);
     return 2;
   }

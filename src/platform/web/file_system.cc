@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/fault_injection.h"
-#include "platform/wildcard_match.h"
 #include "platform/web/web_host.h"
+#include "platform/wildcard_match.h"
 
 namespace kalvoro {
 
@@ -34,7 +34,8 @@ class HostByteSource : public ByteSource {
 
 bool fileTestPasses(const std::string& name) {
   if (name.empty() || name[0] == '.' || name.find('/') != std::string::npos) return false;
-  if (name.find_first_of("*?") == std::string::npos) return kalvoroHostFileExists(name.c_str()) != 0;
+  if (name.find_first_of("*?") == std::string::npos)
+    return kalvoroHostFileExists(name.c_str()) != 0;
   std::string entry(4096, '\0');
   for (int i = 0;; ++i) {
     int size = kalvoroHostFileName(i, entry.data(), entry.size());

@@ -34,7 +34,8 @@ int kalvoroWebClickBytes(int row, int col, char* out, int capacity) {
 
 // The glyph the console shows for a byte, as UTF-8 (byte 0 a blank).
 int kalvoroWebGlyph(int byte, char* out, int capacity) {
-  return copyOut(byte == 0 ? std::string_view(" ") : kalvoro::cp437Glyph(static_cast<unsigned char>(byte)),
-                 out, capacity);
+  return copyOut(
+      byte == 0 ? std::string_view(" ") : kalvoro::cp437Glyph(static_cast<unsigned char>(byte)),
+      out, capacity);
 }
 }

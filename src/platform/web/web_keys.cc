@@ -10,8 +10,11 @@ std::string webKeyBytes(const WebKey& key) {
   // Alt with Ctrl is AltGr, which types characters; Alt alone is a command,
   // of which the run knows one.
   if (alt && !ctrl) {
-    bool isC = key.name == WebKeyName::Character && (key.character == U'c' || key.character == U'C');
-    return isC ? "\x1b" "c" : "";
+    bool isC =
+        key.name == WebKeyName::Character && (key.character == U'c' || key.character == U'C');
+    return isC ? "\x1b"
+                 "c"
+               : "";
   }
   switch (key.name) {
     case WebKeyName::Left:
@@ -38,10 +41,14 @@ std::string webKeyBytes(const WebKey& key) {
   char32_t c = key.character;
   if (ctrl && !alt) {
     // Ctrl with a letter types its control character, as on a terminal.
-    if (c >= U'a' && c <= U'z') c -= U'a' - 1;
-    else if (c >= U'A' && c <= U'Z') c -= U'A' - 1;
-    else if (c == U'[') return "\x1b[27u";
-    else return "";
+    if (c >= U'a' && c <= U'z')
+      c -= U'a' - 1;
+    else if (c >= U'A' && c <= U'Z')
+      c -= U'A' - 1;
+    else if (c == U'[')
+      return "\x1b[27u";
+    else
+      return "";
   }
   if (c == 0) return "";
   return std::string(1, char(unicodeToCp437(c)));

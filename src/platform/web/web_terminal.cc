@@ -140,7 +140,8 @@ class WebTerminal : public Terminal {
   int cols() const override { return cols_; }
   bool utf8() const override { return true; }
   void writeDevice(std::string_view bytes) override {
-    if (injectedFault(SystemCall::Terminal) == 0) kalvoroHostWriteOutput(bytes.data(), bytes.size());
+    if (injectedFault(SystemCall::Terminal) == 0)
+      kalvoroHostWriteOutput(bytes.data(), bytes.size());
   }
   void writeErrorStream(std::string_view bytes) override {
     if (injectedFault(SystemCall::Terminal) == 0) kalvoroHostWriteError(bytes.data(), bytes.size());
