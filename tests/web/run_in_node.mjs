@@ -57,13 +57,15 @@ const host = {
       return errorName(e);
     }
   },
-  read(fd, size, done) {
+  read(fd, size, put, done) {
+    let n;
     try {
-      const n = fs.readSync(fd, buffer, 0, Math.min(size, buffer.length), null);
-      done(buffer.subarray(0, n));
+      n = fs.readSync(fd, buffer, 0, Math.min(size, buffer.length), null);
     } catch (e) {
-      done(errorName(e));
+      return done(errorName(e));
     }
+    put(buffer.subarray(0, n));
+    done(n);
   },
   close: (fd) => fs.closeSync(fd),
   create(name, done) {

@@ -70,12 +70,11 @@ mergeInto(LibraryManager.library, {
   },
   kalvoroHostRead__deps: ['$kalvoroWait', '$kalvoroError'],
   kalvoroHostRead: function(handle, buf, size) {
+    // The host copies the bytes in (put) before it completes the read
+    // (done), so that it may reuse their buffer as soon as they are in.
     return kalvoroWait(function(done) {
-      Module['kalvoroHost'].read(handle, size, function(r) {
-        if (typeof r === 'string') return done(-kalvoroError(r));
-        HEAPU8.set(r, buf);
-        done(r.length);
-      });
+      Module['kalvoroHost'].read(handle, size, function(bytes) { HEAPU8.set(bytes, buf); },
+                                 function(r) { done(typeof r === 'string' ? -kalvoroError(r) : r); });
     });
   },
   kalvoroHostClose: function(handle) { Module['kalvoroHost'].close(handle); },

@@ -89,50 +89,88 @@ function decodeBase64(text) {
   return out;
 }
 
-// The game file read as the browser streams it: the slices that have come
-// wait here, up to kReadAhead bytes, and a read takes from them without
-// waiting; only when none is left does the program wait, while the browser
-// reads the next ones. Nothing but those slices is ever held.
-const kReadAhead = 4 << 20;
-class SliceReader {
-  constructor(file) {
-    this.reader = file.stream().getReader();
-    this.slices = [];
-    this.buffered = 0;
-    this.ended = false;
-    this.error = null;
-  }
-  read(size, done) {
-    if (this.buffered > 0) return done(this.take(size));
-    if (this.error) return done(this.error);
-    if (this.ended) return done(new Uint8Array(0));
-    this.fill().then(() => this.read(size, done));
-  }
-  take(size) {
-    const first = this.slices[0];
-    const n = Math.min(size, first.length);
-    if (n === first.length) this.slices.shift();
-    else this.slices[0] = first.subarray(n);
-    this.buffered -= n;
-    return first.subarray(0, n);
-  }
-  async fill() {
+// The game file is streamed by a worker of its own, which fills the buffers
+// it is lent (kSlices of kSliceBytes, read straight into them) and hands
+// each one back filled; a read takes from the filled ones without waiting
+// and lends each back once it is used up. So the browser reads ahead while
+// the program computes, and nothing but those buffers is ever held: no
+// garbage for every slice, no copy of the file.
+const kSlices = 8;
+const kSliceBytes = 1 << 20;
+
+// The streaming worker's script.
+function sliceStreamer() {
+  const free = [];
+  let reader = null;
+  let lent = null;  // wakes the stream when a buffer comes back
+  async function stream() {
     try {
-      while (this.buffered < kReadAhead) {
-        const { done, value } = await this.reader.read();
-        if (done) {
-          this.ended = true;
-          return;
-        }
-        this.slices.push(value);
-        this.buffered += value.length;
+      for (;;) {
+        if (free.length === 0) await new Promise((resolve) => { lent = resolve; });
+        const { done, value } = await reader.read(new Uint8Array(free.pop()));
+        if (done) return postMessage({ type: 'end' });
+        postMessage({ type: 'slice', bytes: value }, [value.buffer]);
       }
     } catch (e) {
-      this.error = errorName(e);
+      postMessage({ type: 'error', name: e.name });
     }
   }
+  onmessage = (event) => {
+    const m = event.data;
+    free.push(...(m.buffers || [m.buffer]));
+    if (m.type === 'open') {
+      reader = m.file.stream().getReader({ mode: 'byob' });
+      stream();
+    } else if (lent) {
+      lent();
+      lent = null;
+    }
+  };
+}
+const streamerUrl = URL.createObjectURL(
+  new Blob([`(${sliceStreamer.toString()})();`], { type: 'text/javascript' }));
+
+class SliceReader {
+  constructor(file) {
+    this.slices = [];
+    this.ended = false;
+    this.error = null;
+    this.waiter = null;
+    this.streamer = new Worker(streamerUrl);
+    this.streamer.onmessage = (event) => {
+      const m = event.data;
+      if (m.type === 'slice') this.slices.push(m.bytes);
+      else if (m.type === 'end') this.ended = true;
+      else this.error = errorName(m);
+      if (this.waiter) this.waiter();
+    };
+    const buffers = Array.from({ length: kSlices }, () => new ArrayBuffer(kSliceBytes));
+    this.streamer.postMessage({ type: 'open', file, buffers }, buffers);
+  }
+  // put(bytes) copies the bytes into the program's buffer, done(count)
+  // completes its read.
+  read(size, put, done) {
+    if (this.slices.length > 0) {
+      const first = this.slices[0];
+      const n = Math.min(size, first.length);
+      put(first.subarray(0, n));
+      if (n === first.length) {
+        this.slices.shift();
+        this.streamer.postMessage({ type: 'buffer', buffer: first.buffer }, [first.buffer]);
+      } else {
+        this.slices[0] = first.subarray(n);
+      }
+      return done(n);
+    }
+    if (this.error) return done(this.error);
+    if (this.ended) return done(0);
+    this.waiter = () => {
+      this.waiter = null;
+      this.read(size, put, done);
+    };
+  }
   cancel() {
-    this.reader.cancel().catch(() => {});
+    this.streamer.terminate();
   }
 }
 
@@ -178,7 +216,7 @@ function startRun(start) {
       openFiles.set(handle, new SliceReader(gameFile));
       return handle;
     },
-    read: (handle, size, done) => openFiles.get(handle).read(size, done),
+    read: (handle, size, put, done) => openFiles.get(handle).read(size, put, done),
     close(handle) {
       openFiles.get(handle).cancel();
       openFiles.delete(handle);
