@@ -6,7 +6,8 @@
 #      stream, exit status and listing files;
 #   2. the page in the machine's Chromium, headless (tests/web/page_test.mjs):
 #      the example, the failure prompt answered by key, by a click on each
-#      button and left by Alt+C, a listing the chosen folder refuses, progress
+#      button and left by Alt+C, Alt+C while the file is read, a file
+#      dropped on the page, a listing the chosen folder refuses, progress
 #      lines of a file of 200,000 lines, names with every byte value, files
 #      without CR LF, empty or with a tag line of 5 MB, a slice the browser
 #      cannot read, "File not found!" and the usage text, and a sample of the

@@ -273,7 +273,7 @@ test('a listing the folder refuses: the prompt, then Retry', async () => {
   await page.close();
 });
 
-test('progress lines while a file of 200,000 lines is read; a second file refused meanwhile, then run', async () => {
+test('progress lines while a file of 200,000 lines is read; a second file refused meanwhile, then dropped and run', async () => {
   const dir = tempDir();
   const file = path.join(dir, 'big.pgn');
   const r = spawnSync('python3', [path.join(options.source, 'scripts/gen_pgn.py'), '--games', '12000', '--players', '900',
@@ -298,10 +298,40 @@ test('progress lines while a file of 200,000 lines is read; a second file refuse
   if (!refused || !said.includes('A run is going on')) throw new Error(`a second file during the run: "${said}"`);
   if (seen.times.length === 0 || seen.times[0] >= seen.endedAt) throw new Error('no progress line before the end');
   sameEnd(end, linuxRun({ 'big.pgn': fs.readFileSync(file) }, 'big.pgn'), 'the 200,000 lines');
-  await startRun(page, 'g.pgn', Buffer.from(game('A', 'B', '1-0', '1500', '1400'), 'latin1'));
+  // The second file is dropped on the page.
+  await page.evaluate((text) => {
+    const drop = new DataTransfer();
+    drop.items.add(new File([text], 'g.pgn'));
+    document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: drop, bubbles: true, cancelable: true }));
+  }, game('A', 'B', '1-0', '1500', '1400'));
   const second = await waitForEnd(page);
   if (second.status !== 0 || Object.keys(second.listings).length !== 4) throw new Error('the second run did not end well');
+  const after = await page.evaluate(() => document.getElementById('message').textContent);
+  if (!after.startsWith('The run ended with exit status 0.')) throw new Error(`after the dropped file: "${after}"`);
   fs.rmSync(dir, { recursive: true, force: true });
+  await page.close();
+});
+
+test('Alt+C while the file is read cancels the run there', async () => {
+  // 200 MB of one game over and over: long enough to be read when the key
+  // comes, quick to make.
+  const dir = tempDir();
+  const file = path.join(dir, 'big.pgn');
+  const one = Buffer.from(game('Adams, Ann', 'Bird, Bo', '1-0', '1500', '1400') + '1. e4 e5 2. Nf3 Nc6\r\n'.repeat(8), 'latin1');
+  fs.writeFileSync(file, Buffer.concat(Array(Math.ceil((200 << 20) / one.length)).fill(one)));
+  const page = await openPage();
+  await (await page.$('#chooser')).uploadFile(file);
+  await waitForText(page, 'Processing lines: ');
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('KeyC');
+  await page.keyboard.up('Alt');
+  const end = await waitForEnd(page);
+  fs.rmSync(dir, { recursive: true, force: true });
+  if (end.status !== 0) throw new Error(`status ${end.status}`);
+  if (!end.screen.text.some((t) => t.startsWith('Cancelled at: runIntake ('))) {
+    throw new Error(`no cancel in the intake on the screen:\n${end.screen.text.join('\n')}`);
+  }
+  if (Object.keys(end.listings).length !== 0) throw new Error('listings offered after a cancel before them');
   await page.close();
 });
 
