@@ -385,6 +385,20 @@ test('a slice the browser cannot read: the read error at that line', async () =>
   fs.rmSync(dir, { recursive: true, force: true });
 });
 
+test('the file name as a typed argument: code page 437, and "?" for what it lacks', async () => {
+  const page = await openPage();
+  const bytes = Buffer.from(game('A', 'B', '1-0', '1500', '1400'), 'latin1');
+  // In the code page: found and read.
+  await startRun(page, 'Ärger.pgn', bytes);
+  sameEnd(await waitForEnd(page), linuxRun({ 'Ärger.pgn': bytes }, 'Ärger.pgn'), 'Ärger.pgn');
+  // Not in it: the dash becomes "?", which the file test matches as a
+  // wildcard and the open then does not find, as on the console.
+  await startRun(page, 'Club – 2026.pgn', bytes);
+  const atPrompt = await waitForText(page, 'Default ');
+  sameScreen(atPrompt, linuxRun({ 'Club – 2026.pgn': bytes }, 'Club – 2026.pgn', { at: 'Default ' }), 'Club – 2026.pgn');
+  await page.close();
+});
+
 test('file not found and usage, as on the console', async () => {
   const page = await openPage();
   for (const name of ['.hidden.pgn', '//x']) {
