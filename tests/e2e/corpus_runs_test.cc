@@ -45,26 +45,6 @@ std::string asLinuxShowsIt(std::string text) {
   return text;
 }
 
-// Why a Windows run did not run the program through, by what Wine or the
-// test launcher said of it; empty when they said nothing. Wine's client
-// writes "wine client error" when it loses its server; the launcher exits
-// with 121 after "launch: <call> failed: <error>" when it could not start
-// the program, and reports (`report`, KALVORO_LAUNCH_REPORT) that it started
-// and that the program ended: a run that ended by itself without the end in
-// the report was never run through by Wine. A run killed at the timeout is
-// the program's own.
-std::string wineFailure(const RunResult& r, const std::string& report) {
-  if (size_t at = r.err.find("wine client error"); at != std::string::npos)
-    return r.err.substr(at, r.err.find('\n', at) - at);
-  if (r.status == 121 && r.err.starts_with("launch: ")) return r.err.substr(0, r.err.find('\n'));
-  if (report.find("ran ") == std::string::npos && r.status < 128) {
-    return std::string(report.empty() ? "the launcher never started" : "the launcher never ended") +
-           ", exit status " + std::to_string(r.status) + ", " + std::to_string(r.out.size()) +
-           " + " + std::to_string(r.err.size()) + " bytes of output";
-  }
-  return {};
-}
-
 struct Observed {
   RunResult result;
   std::vector<std::string> listings;
@@ -128,8 +108,9 @@ TEST(CorpusRuns, TheSameBytesFromTheLinuxAndTheWindowsProgram) {
       ::setenv("KALVORO_LAUNCH_REPORT", windowsPath(report).c_str(), 1);
       pairs[i].onWindows = runIn(input, kalvoroCommand({"g.pgn"}));
       ::unsetenv("KALVORO_LAUNCH_REPORT");
-      const std::string reason = wineFailure(pairs[i].onWindows.result,
-                                             reportDir.exists("report") ? readFile(report) : "");
+      const std::string reason =
+          wineFailure(pairs[i].onWindows.result, reportDir.exists("report") ? readFile(report) : "")
+              .reason;
       if (reason.empty() || attempt == 3) break;
       std::fprintf(stderr, "CorpusRuns: %s: Windows run %d again after: %s\n",
                    inputs[i].filename().string().c_str(), attempt + 1, reason.c_str());

@@ -156,7 +156,10 @@ Outcome runOnce(const Scenario& scenario, bool terminal, const std::string& plan
     RunOptions options;
     options.input = keys;
     options.timeoutSeconds = 20;
-    RunResult r = runKalvoro(dir.path(), {"g.pgn"}, options);
+    // A Windows run that Wine never started is run again (logged): the
+    // program cannot have touched the folder.
+    RunResult r = runRetryingUnstartedWine(dir.path(), kalvoroCommand({"g.pgn"}), options,
+                                           std::string(scenario.name) + " " + plan);
     o.status = r.status;
     o.timedOut = r.status == 128 + SIGKILL;
     o.console = r.out;

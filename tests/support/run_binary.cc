@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
+
+#include "support/temp_dir.h"
 
 namespace kalvoro::testing {
 
@@ -90,6 +93,37 @@ std::vector<std::string> kalvoroCommand(const std::vector<std::string>& args) {
 
 std::vector<std::string> kalvoroCommandLine(const std::string& commandLine) {
   return launcherCommand({"run", hexText(windowsExecutable()), hexText(commandLine)});
+}
+
+WineFailure wineFailure(const RunResult& r, const std::string& launchReport) {
+  if (size_t at = r.err.find("wine client error"); at != std::string::npos)
+    return {r.err.substr(at, r.err.find('\n', at) - at), false};
+  if (r.status == 121 && r.err.starts_with("launch: "))
+    return {r.err.substr(0, r.err.find('\n')), false};
+  if (launchReport.find("ran ") == std::string::npos && r.status < 128) {
+    const bool started = !launchReport.empty();
+    return {std::string(started ? "the launcher never ended" : "the launcher never started") +
+                ", exit status " + std::to_string(r.status) + ", " + std::to_string(r.out.size()) +
+                " + " + std::to_string(r.err.size()) + " bytes of output",
+            started};
+  }
+  return {};
+}
+
+RunResult runRetryingUnstartedWine(const std::string& dir, const std::vector<std::string>& command,
+                                   const RunOptions& options, const std::string& label) {
+  if (!underWine()) return runCommand(dir, command, options);
+  for (int attempt = 1;; ++attempt) {
+    TempDir reportDir;
+    const std::string report = reportDir.file("report");
+    ::setenv("KALVORO_LAUNCH_REPORT", windowsPath(report).c_str(), 1);
+    RunResult r = runCommand(dir, command, options);
+    ::unsetenv("KALVORO_LAUNCH_REPORT");
+    const WineFailure failure = wineFailure(r, reportDir.exists("report") ? readFile(report) : "");
+    if (failure.reason.empty() || failure.programMayHaveRun || attempt == 3) return r;
+    std::fprintf(stderr, "%s: Windows run %d again after: %s\n", label.c_str(), attempt + 1,
+                 failure.reason.c_str());
+  }
 }
 
 RunResult runKalvoro(const std::string& dir, const std::vector<std::string>& args,

@@ -67,6 +67,28 @@ std::vector<std::string> kalvoroCommand(const std::vector<std::string>& args);
 // the cases that run the Linux program alongside.
 std::vector<std::string> linuxProgramCommand(const std::vector<std::string>& args);
 
+// Why Wine did not run a Windows run through, by what Wine or the test
+// launcher said of it; an empty reason when they said nothing. Wine's client
+// writes "wine client error" when it loses its server; the launcher exits
+// with 121 after "launch: <call> failed: <error>" when it could not start
+// the program, and reports (`launchReport`, the file KALVORO_LAUNCH_REPORT
+// names) that it started and that the program ended: a run that ended by
+// itself without the end in the report was never run through by Wine. A
+// run killed at the timeout is the program's own. `programMayHaveRun` is
+// false when the program cannot have started at all.
+struct WineFailure {
+  std::string reason;
+  bool programMayHaveRun = false;
+};
+WineFailure wineFailure(const RunResult& r, const std::string& launchReport);
+
+// runCommand; under Wine with the launcher's report, and run again (three
+// runs at most) while Wine says that it never started the program, which
+// then cannot have touched `dir`. Each such retry is written to the error
+// stream with `label` and its reason.
+RunResult runRetryingUnstartedWine(const std::string& dir, const std::vector<std::string>& command,
+                                   const RunOptions& options, const std::string& label);
+
 // Under Wine only: the command that starts kalvoro.exe with exactly this
 // command line (UTF-8, the program's name included).
 std::vector<std::string> kalvoroCommandLine(const std::string& commandLine);
