@@ -4,7 +4,12 @@
 #   1. every kept whole-run input through the web program under node and
 #      through the Linux program (CorpusRuns): the same console bytes, error
 #      stream, exit status and listing files;
-#   2. the page in the machine's Chromium, headless (tests/web/page_test.mjs):
+#   2. the end-to-end suite's cases without a terminal against the web
+#      program under node (the run, the listings, the failures answered from
+#      standard input, file names), but those that need what node's host has
+#      not: a terminal, or a standard input that never ends (the host reads
+#      it whole before the run);
+#   3. the page in the machine's Chromium, headless (tests/web/page_test.mjs):
 #      the example, the failure prompt answered by key, by a click on each
 #      button and left by Alt+C, Alt+C while the file is read, a file
 #      dropped on the page, a listing the chosen folder refuses, progress
@@ -34,6 +39,12 @@ cmake --build "$linux" -j "$(nproc)" --target kalvoro kalvoro_fault_driver e2e_t
 step "the web program under node against the Linux program, every kept input"
 KALVORO_E2E_WEB="$web/kalvoro.js" setsid -w "$linux/e2e_tests" \
   --gtest_filter='CorpusRuns.TheSameBytesFromTheLinuxAndTheWebProgram' </dev/null
+
+step "the end-to-end suite without a terminal against the web program under node"
+KALVORO_E2E_BINARY="$web/kalvoro.js" \
+  KALVORO_E2E_EMULATOR="$(command -v node) --no-experimental-fetch $root/tests/web/run_in_node.mjs" \
+  setsid -w "$linux/e2e_tests" --gtest_filter='RunTest.*:StreamOrder.*:FileNameTest.*:-RunTest.StandardInputThatNeverEndsDoesNotStopARunWithoutFailures:StreamOrder.UnderATerminalThePromptsComeInTheSameOrder:StreamOrder.CancelKeyWhileIntakeCountsGames' \
+  </dev/null
 
 step "the page in Chromium"
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)

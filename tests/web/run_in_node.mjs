@@ -46,9 +46,10 @@ const host = {
       return false;
     }
   },
+  // The folder's files, folders left out.
   fileName(index) {
-    const names = fs.readdirSync('.');
-    return index < names.length ? names[index] : null;
+    const names = fs.readdirSync('.', { withFileTypes: true }).filter((e) => host.fileExists(e.name));
+    return index < names.length ? names[index].name : null;
   },
   open(name) {
     try {

@@ -38,8 +38,8 @@ void kalvoroHostMouseReporting(int on);
 // count (0 at the end) or minus the error. In the page a read waits while
 // the browser reads the next slices of the file.
 int kalvoroHostFileExists(const char* name);
-// The name of the folder's entry `index` (UTF-8) into buf: its length (0
-// when it does not fit), or -1 past the last entry.
+// The name of the folder's file `index` (UTF-8; folders are not among them)
+// into buf: its length (0 when it does not fit), or -1 past the last one.
 int kalvoroHostFileName(int index, char* buf, size_t capacity);
 int kalvoroHostOpen(const char* name);
 long kalvoroHostRead(int handle, char* buf, size_t size);
