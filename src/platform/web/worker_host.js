@@ -4,7 +4,7 @@
 // reads it: never copied whole), its name as the run's argument, the grid's size, the
 // keys typed so far and, when the user picked one, the folder for the
 // listings. Keys typed and clicks on the grid come as "key" and "click"
-// messages, which the module turns into keyboard bytes (web_keys.h). The
+// messages, which the program turns into keyboard bytes (web_keys.h). The
 // worker sends the glyphs of the code page ("glyphs"), the cells to draw
 // ("cells"), and at the end the exit status with the listing files the run
 // left ("end"), or what stopped it ("stopped").
@@ -12,9 +12,9 @@
 'use strict';
 
 const keyQueue = [];    // keyboard bytes not yet read by the program
-const keyEvents = [];   // key and click messages that came before the module
-let module = null;
-let scratch = 0;        // a buffer in the module for a key's bytes
+const keyEvents = [];   // key and click messages that came before the program
+let program = null;
+let scratch = 0;        // a buffer in the program for a key's bytes
 let keyWaiter = null;   // the wait of the program for a key, if it waits
 let lastYield = 0;
 // The longest the program computes between two looks at the page's keys.
@@ -57,16 +57,16 @@ function errorName(e) {
   }
 }
 
-// A key or click message as keyboard bytes, through the module.
+// A key or click message as keyboard bytes, through the program.
 function keyBytes(message) {
   const n = message.type === 'click'
-    ? module._kalvoroWebClickBytes(message.row, message.col, scratch, 64)
-    : module._kalvoroWebKeyBytes(message.name, message.character, message.modifiers, scratch, 64);
-  return module.HEAPU8.slice(scratch, scratch + n);
+    ? program._kalvoroWebClickBytes(message.row, message.col, scratch, 64)
+    : program._kalvoroWebKeyBytes(message.name, message.character, message.modifiers, scratch, 64);
+  return program.HEAPU8.slice(scratch, scratch + n);
 }
 
 function addKey(message) {
-  if (!module) return keyEvents.push(message);
+  if (!program) return keyEvents.push(message);
   const bytes = keyBytes(message);
   if (bytes.length > 0) keyQueue.push(bytes);
   if (keyWaiter) keyWaiter();
@@ -76,8 +76,8 @@ function glyphTable() {
   const glyphs = [];
   const decoder = new TextDecoder();
   for (let b = 0; b < 256; ++b) {
-    const n = module._kalvoroWebGlyph(b, scratch, 64);
-    glyphs.push(decoder.decode(module.HEAPU8.subarray(scratch, scratch + n)));
+    const n = program._kalvoroWebGlyph(b, scratch, 64);
+    glyphs.push(decoder.decode(program.HEAPU8.subarray(scratch, scratch + n)));
   }
   return glyphs;
 }
@@ -267,7 +267,7 @@ function startRun(start) {
     for (const [name, chunks] of listings) {
       files.push({ name, blob: chunks ? new Blob(chunks, { type: 'text/plain' }) : null });
     }
-    postMessage({ type: 'end', status, files, memoryBytes: module ? module.HEAPU8.length : 0 });
+    postMessage({ type: 'end', status, files, memoryBytes: program ? program.HEAPU8.length : 0 });
   };
 
   createKalvoro({
@@ -279,12 +279,12 @@ function startRun(start) {
     onExit: (status) => finish(status),
     onAbort: (what) => postMessage({ type: 'stopped', reason: String(what) }),
   }).then((ready) => {
-    module = ready;
-    scratch = module._malloc(64);
+    program = ready;
+    scratch = program._malloc(64);
     postMessage({ type: 'glyphs', glyphs: glyphTable() });
     if (start.keys) keyQueue.push(start.keys);
     keyEvents.splice(0).forEach(addKey);
-    module.callMain([start.argument]);
+    program.callMain([start.argument]);
   }, (e) => postMessage({ type: 'stopped', reason: String(e) }));
 }
 
