@@ -10,10 +10,8 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { createRequire } from 'node:module';
 
-const require = createRequire(path.resolve('tests/web/package.json'));
-const puppeteer = require('puppeteer-core');
+import { launchChromium } from '../tests/web/chromium.mjs';
 const [pageFile, native, runsText, ...files] = process.argv.slice(2);
 const runs = Number(runsText);
 
@@ -35,11 +33,7 @@ function renderers() {
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-  '--disable-sync'];
-if (process.getuid?.() === 0) args.push('--no-sandbox');
-const browser = await puppeteer.launch({ executablePath: process.env.KALVORO_CHROMIUM || '/usr/bin/chromium',
-  headless: true, args, userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), 'kalvoro-bench-')) });
+const browser = await launchChromium();
 
 for (const file of files) {
   const nativeWall = [], nativeRss = [], pageWall = [], tabBefore = [], tabPeak = [], moduleBytes = [];

@@ -39,17 +39,9 @@ add_custom_target(kalvoro_page ALL DEPENDS ${kalvoro_page})
 configure_file(${CMAKE_SOURCE_DIR}/docs/README-web.txt ${CMAKE_BINARY_DIR}/README-web.txt @ONLY)
 install(FILES ${kalvoro_page} ${CMAKE_BINARY_DIR}/README-web.txt DESTINATION . COMPONENT web_zip EXCLUDE_FROM_ALL)
 
-# Unit tests under node: GoogleTest from its sources, built by this compiler.
-enable_testing()
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-set(KALVORO_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources for a cross build")
-add_subdirectory(${KALVORO_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-foreach(t gtest gtest_main)
-  target_compile_options(${t} PRIVATE -Wno-error)
-endforeach()
-# The tests that touch what differs on the web: the line scanners (the SIMD
-# one among them), the line reader and the tag rules, the screen's rows.
+# Unit tests under node (GoogleTest as a cross build has it): those that
+# touch what differs on the web, the line scanners (the SIMD one among
+# them), the line reader and the tag rules, the screen's rows.
 add_executable(web_unit_tests
   ${CMAKE_SOURCE_DIR}/src/intake/line_scan_test.cc
   ${CMAKE_SOURCE_DIR}/src/intake/crlf_line_reader_test.cc
@@ -58,7 +50,7 @@ add_executable(web_unit_tests
   ${CMAKE_SOURCE_DIR}/src/platform/screen_grid_test.cc
   ${CMAKE_SOURCE_DIR}/src/platform/wildcard_match_test.cc)
 target_include_directories(web_unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR})
-target_link_libraries(web_unit_tests PRIVATE kalvoro_intake gtest gtest_main)
+target_link_libraries(web_unit_tests PRIVATE kalvoro_intake GTest::gtest GTest::gtest_main)
 target_link_options(web_unit_tests PRIVATE ${kalvoro_web_host_link} -sENVIRONMENT=node)
 set_target_properties(web_unit_tests PROPERTIES LINK_DEPENDS ${kalvoro_web_dir}/web_host.js)
 add_test(NAME web_unit_tests COMMAND node --no-experimental-fetch $<TARGET_FILE:web_unit_tests>)

@@ -113,11 +113,11 @@ cmake --build "$out/build-win64" -j "$jobs" --target kalvoro_windows_docs >>"$ou
 winzip win64 "kalvoro-$version-win64"
 
 echo "release: the web page"
-# Debian's emcc finds its node modules (acorn, for the optimiser) only here.
-NODE_PATH=/usr/share/nodejs emcmake cmake -S "$root" -B "$out/build-web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DKALVORO_REPRODUCIBLE=ON \
-  -DKALVORO_BENCHMARKS=OFF -DKALVORO_WERROR="${KALVORO_WERROR:-OFF}" >"$out/web.log"
-NODE_PATH=/usr/share/nodejs cmake --build "$out/build-web" -j "$jobs" --target kalvoro_page >>"$out/web.log"
+# Debian's emcc finds its node modules (acorn, for the optimiser) only here;
+# the toolchain file is the one emcmake gives cmake.
+export NODE_PATH=/usr/share/nodejs
+build web -DCMAKE_TOOLCHAIN_FILE="$(dirname "$(readlink -f "$(command -v emcc)")")/cmake/Modules/Platform/Emscripten.cmake"
+cmake --build "$out/build-web" -j "$jobs" --target kalvoro_page >>"$out/web.log"
 winzip web "kalvoro-$version-web" web_zip
 
 (cd "$out/files" && sha256sum -- *.tar.gz *.deb *.zip >SHA256SUMS)

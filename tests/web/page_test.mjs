@@ -16,7 +16,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { launchChromium } from './chromium.mjs';
 
 const options = {};
 for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].slice(2)] = process.argv[i + 1];
@@ -76,23 +76,7 @@ function linuxRun(files, argument, how) {
 
 // --- the page side --------------------------------------------------------
 
-function chromiumPath() {
-  if (process.env.KALVORO_CHROMIUM) return process.env.KALVORO_CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(':')) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const candidate = path.join(dir, name);
-      if (fs.existsSync(candidate)) return candidate;
-    }
-  }
-  throw new Error('no chromium on PATH (or set KALVORO_CHROMIUM)');
-}
-
-const browserArgs = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync'];
-// Chromium will not start as root with its sandbox; users' runs keep it.
-if (process.getuid?.() === 0) browserArgs.push('--no-sandbox');
-const browser = await puppeteer.launch({ executablePath: chromiumPath(), headless: true, args: browserArgs,
-  userDataDir: tempDir() });
+const browser = await launchChromium();
 
 // A static host for the cases that need an origin of their own (a folder in
 // the origin's private file system); the others open the page as a file.

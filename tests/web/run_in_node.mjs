@@ -19,6 +19,7 @@ try {
 }
 let keysRead = 0;
 const buffer = Buffer.alloc(1 << 20);  // a read's bytes on their way to the module
+let folderFiles = [];
 
 const writeAll = (fd, bytes) => {
   for (let at = 0; at < bytes.length;) at += fs.writeSync(fd, bytes, at, bytes.length - at);
@@ -46,10 +47,11 @@ const host = {
       return false;
     }
   },
-  // The folder's files, folders left out.
+  // The folder's files, folders left out: read once for a file test, which
+  // asks for them from index 0 on.
   fileName(index) {
-    const names = fs.readdirSync('.', { withFileTypes: true }).filter((e) => host.fileExists(e.name));
-    return index < names.length ? names[index].name : null;
+    if (index === 0) folderFiles = fs.readdirSync('.').filter((name) => host.fileExists(name));
+    return index < folderFiles.length ? folderFiles[index] : null;
   },
   open(name) {
     try {

@@ -30,11 +30,12 @@ function takeKeys(capacity) {
   return first.subarray(0, capacity);
 }
 
-// A turn of the worker's event loop, so that messages from the page come in.
+// A turn of the worker's event loop, so that messages from the page come in:
+// a message to itself, which unlike a timer is not held back.
+const turn = new MessageChannel();
 function yieldToEvents(then) {
-  const channel = new MessageChannel();
-  channel.port1.onmessage = () => then();
-  channel.port2.postMessage(0);
+  turn.port1.onmessage = () => then();
+  turn.port2.postMessage(0);
 }
 
 function errorName(e) {
