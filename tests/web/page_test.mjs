@@ -274,11 +274,18 @@ test('progress lines while a file of 200,000 lines is read; a second file refuse
       if (rows.length > window.progressSeen.length) window.progressSeen.push(performance.now());
     }).observe(document.getElementById('screen'), { subtree: true, childList: true, characterData: true });
   });
+  // A second file comes right after the page started the run on the first:
+  // the chooser's own listener came first, so this one finds the run going.
+  await page.evaluate(() => {
+    document.getElementById('chooser').addEventListener('change', () => {
+      window.secondRefused = !window.kalvoroPage.run(new File(['x'], 'other.pgn'));
+      window.secondSaid = document.getElementById('message').textContent;
+    });
+  });
   await (await page.$('#chooser')).uploadFile(file);
-  const refused = await page.evaluate(() => !window.kalvoroPage.run(new File(['x'], 'other.pgn')));
-  const said = await page.evaluate(() => document.getElementById('message').textContent);
   const end = await waitForEnd(page);
   const seen = await page.evaluate(() => ({ times: window.progressSeen, endedAt: window.kalvoroPage.endedAt }));
+  const [refused, said] = await page.evaluate(() => [window.secondRefused, window.secondSaid]);
   if (!refused || !said.includes('A run is going on')) throw new Error(`a second file during the run: "${said}"`);
   if (seen.times.length === 0 || seen.times[0] >= seen.endedAt) throw new Error('no progress line before the end');
   sameEnd(end, linuxRun({ 'big.pgn': fs.readFileSync(file) }, 'big.pgn'), 'the 200,000 lines');

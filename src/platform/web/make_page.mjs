@@ -11,10 +11,11 @@ import fs from 'node:fs';
 const [pageFile, hostFile, programFile, wasmFile, version, outFile] = process.argv.slice(2);
 const read = (f) => fs.readFileSync(f, 'utf8');
 
+// The host comes last: it loads the program as soon as the worker starts.
 const worker = [
-  read(hostFile),
   read(programFile),
   `var kalvoroWasmBase64 = "${fs.readFileSync(wasmFile).toString('base64')}";`,
+  read(hostFile),
 ].join('\n');
 // The worker's text sits in a script element the browser does not run: it
 // must hold nothing that ends that element early.

@@ -1,9 +1,9 @@
 // The host of one run in the page's worker (web_host.h): the page starts a
-// worker for each run and sends it, in one "start" message, the game file
-// (the browser's file object, streamed here slice by slice as the program
-// reads it: never copied whole), its name as the run's argument, the grid's size, the
-// keys typed so far and, when the user picked one, the folder for the
-// listings. Keys typed and clicks on the grid come as "key" and "click"
+// worker for each run, which loads the program at once and then waits for
+// the "start" message: the game file (the browser's file object, streamed
+// here slice by slice as the program reads it: never copied whole), its
+// name as the run's argument, the grid's size, the keys typed so far and,
+// when the user picked one, the folder for the listings. Keys typed and clicks on the grid come as "key" and "click"
 // messages, which the program turns into keyboard bytes (web_keys.h). The
 // worker sends the glyphs of the code page ("glyphs"), the cells to draw
 // ("cells"), and at the end the exit status with the listing files the run
@@ -175,6 +175,7 @@ class SliceReader {
   }
 }
 
+// The run's host, once the page has started the run.
 function startRun(start) {
   const gameFile = start.file;
   const openFiles = new Map();  // handle -> SliceReader
@@ -271,23 +272,31 @@ function startRun(start) {
     postMessage({ type: 'end', status, files, memoryBytes: program ? program.HEAPU8.length : 0 });
   };
 
-  createKalvoro({
-    kalvoroHost: host,
-    wasmBinary: decodeBase64(kalvoroWasmBase64),
-    noInitialRun: true,
-    print: () => {},
-    printErr: (text) => postMessage({ type: 'error', bytes: new TextEncoder().encode(text + '\r\n') }),
-    onExit: (status) => finish(status),
-    onAbort: (what) => postMessage({ type: 'stopped', reason: String(what) }),
-  }).then((ready) => {
-    program = ready;
-    scratch = program._malloc(64);
-    postMessage({ type: 'glyphs', glyphs: glyphTable() });
-    if (start.keys) keyQueue.push(start.keys);
-    keyEvents.splice(0).forEach(addKey);
-    program.callMain([start.argument]);
-  }, (e) => postMessage({ type: 'stopped', reason: String(e) }));
+  program.kalvoroHost = host;
+  endRun = finish;
+  if (start.keys) keyQueue.push(start.keys);
+  program.callMain([start.argument]);
 }
+
+// The program is loaded as soon as the worker starts, before the page has a
+// file for it: the page keeps a worker ready, so that a run starts the
+// moment its file is chosen.
+let endRun = null;     // reports the run's end, once there is a run
+let pendingStart = null;
+createKalvoro({
+  wasmBinary: decodeBase64(kalvoroWasmBase64),
+  noInitialRun: true,
+  print: () => {},
+  printErr: (text) => postMessage({ type: 'error', bytes: new TextEncoder().encode(text + '\r\n') }),
+  onExit: (status) => endRun && endRun(status),
+  onAbort: (what) => postMessage({ type: 'stopped', reason: String(what) }),
+}).then((ready) => {
+  program = ready;
+  scratch = program._malloc(64);
+  postMessage({ type: 'glyphs', glyphs: glyphTable() });
+  keyEvents.splice(0).forEach(addKey);
+  if (pendingStart) startRun(pendingStart);
+}, (e) => postMessage({ type: 'stopped', reason: String(e) }));
 
 // The program's exit() ends its run by throwing ExitStatus through whatever
 // called it, which after a wait is this worker's event handler: the end is
@@ -302,7 +311,8 @@ self.addEventListener('unhandledrejection', (event) => {
 self.onmessage = (event) => {
   const message = event.data;
   if (message.type === 'start') {
-    startRun(message);
+    if (program) startRun(message);
+    else pendingStart = message;
   } else if (message.type === 'key' || message.type === 'click') {
     addKey(message);
   }
