@@ -3,7 +3,9 @@
 // program's wall time (no terminal, console to /dev/null) and peak RSS, and
 // the page's run in headless Chromium from the file handed to the page to
 // its last listing row (the run's end), the module's memory at the end and
-// the resident size of the tab's renderer process before and during the run.
+// the resident size of the tab's renderer process before and during the run;
+// the page with each build of the program (JS promise integration's and
+// Asyncify's).
 //
 //   node page_bench.mjs PAGE_HTML KALVORO RUNS FILE...
 import { spawnSync } from 'node:child_process';
@@ -35,7 +37,7 @@ function renderers() {
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const browser = await launchChromium();
 
-for (const file of files) {
+for (const file of files) for (const build of ['jspi', 'asyncify']) {
   const nativeWall = [], nativeRss = [], pageWall = [], tabBefore = [], tabPeak = [], moduleBytes = [];
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kalvoro-bench-'));
   for (let i = 0; i < runs; ++i) {
@@ -46,6 +48,12 @@ for (const file of files) {
 
     const page = await browser.newPage();
     await page.goto('file://' + path.resolve(pageFile));
+    if (await page.evaluate(() => window.kalvoroPage.build()) !== build) {
+      await page.evaluate((b) => window.kalvoroPage.useBuild(b), build);
+    }
+    // A user picks the file some time after the page opened: its worker has
+    // its program loaded by then.
+    await new Promise((resolve) => setTimeout(resolve, 1000));
     const input = await page.$('#chooser');
     const before = renderers();
     const peak = new Map();
@@ -72,7 +80,7 @@ for (const file of files) {
   fs.rmSync(dir, { recursive: true, force: true });
   const mb = (x) => (x / 1048576).toFixed(1);
   const size = fs.statSync(file).size;
-  console.log(`${path.basename(file)} (${mb(size)} MiB): native ${Math.min(...nativeWall).toFixed(0)} / ` +
+  console.log(`${path.basename(file)} (${mb(size)} MiB), the ${build} build: native ${Math.min(...nativeWall).toFixed(0)} / ` +
     `${median(nativeWall).toFixed(0)} ms, peak RSS ${mb(Math.max(...nativeRss))} MiB; page ` +
     `${Math.min(...pageWall).toFixed(0)} / ${median(pageWall).toFixed(0)} ms (median ${(median(pageWall) / median(nativeWall)).toFixed(2)} x native), ` +
     `module memory ${mb(Math.max(...moduleBytes))} MiB, the tab's renderer ${mb(Math.max(...tabBefore))} MiB resident ` +

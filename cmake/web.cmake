@@ -1,20 +1,29 @@
 # The web build (Debian's emscripten, scripts/build_web.sh): the program as
 # a WebAssembly module (kalvoro.wasm) and its script (kalvoro.js), which the
 # page runs in a worker and node runs for the tests, and the page itself
-# (kalvoro.html), which holds both and everything else it needs; the unit
+# (kalvoro.html), which holds them and everything else it needs; the unit
 # tests that concern the web build run under node.
 #
-# Only the host's waits suspend the program (ASYNCIFY): the wait for a key,
-# the read of the game file's next slices and, when the listings go into a
-# folder the user picked, the listing file's calls. Threads stay off: without cross-origin isolation a page has
-# none to give, and startThread's failure makes the run use its own thread.
+# Only the host's waits suspend the program: the wait for a key, the read of
+# the game file's next slices and, when the listings go into a folder the
+# user picked, the listing file's calls. The page holds the program built
+# twice, once for each way of suspending it: by JS promise integration
+# (KALVORO_WEB_SUSPEND=jspi: the host's waiting calls return a promise, the
+# browser keeps the program's stack meanwhile; quicker, with WebAssembly's
+# own exceptions) where the browser has it, else by Asyncify (the module
+# unwinds and rewinds its stack itself). This tree builds the Asyncify one,
+# the page, the tests; the other is built by the same sources in jspi/.
+# Threads stay off: without cross-origin isolation a page has none to give,
+# and startThread's failure makes the run use its own thread.
 set(kalvoro_web_dir ${CMAKE_SOURCE_DIR}/src/platform/web)
+set(kalvoro_web_waits kalvoroHostReadKeys,kalvoroHostRead,kalvoroHostCreate,kalvoroHostWrite,kalvoroHostCloseListing)
 # What links against the platform layer: the host's calls and their waits.
-set(kalvoro_web_host_link
-  -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
-  "-sASYNCIFY_IMPORTS=[kalvoroHostReadKeys,kalvoroHostRead,kalvoroHostCreate,kalvoroHostWrite,kalvoroHostCloseListing]"
-  --js-library ${kalvoro_web_dir}/web_host.js
+set(kalvoro_web_host_link --js-library ${kalvoro_web_dir}/web_host.js
   -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sEXIT_RUNTIME=1)
+if(NOT KALVORO_WEB_SUSPEND STREQUAL "jspi")
+  list(APPEND kalvoro_web_host_link -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
+    "-sASYNCIFY_IMPORTS=[${kalvoro_web_waits}]")
+endif()
 set(kalvoro_web_link ${kalvoro_web_host_link}
   -sMODULARIZE=1 -sEXPORT_NAME=createKalvoro -sINVOKE_RUN=0
   -sENVIRONMENT=worker,node -sDYNAMIC_EXECUTION=0 -sFILESYSTEM=0 -sINITIAL_MEMORY=16MB
@@ -22,14 +31,36 @@ set(kalvoro_web_link ${kalvoro_web_host_link}
   "-sEXPORTED_RUNTIME_METHODS=[callMain,HEAPU8]")
 target_link_options(kalvoro PRIVATE ${kalvoro_web_link})
 set_target_properties(kalvoro PROPERTIES SUFFIX ".js" LINK_DEPENDS ${kalvoro_web_dir}/web_host.js)
+if(KALVORO_WEB_SUSPEND STREQUAL "jspi")
+  return()
+endif()
 
-# The page: its template with the worker's host and the program inlined.
+# The promise-integration build, from the same sources in a tree of its own
+# (its objects are compiled for other exceptions), built with this one.
+include(ExternalProject)
+set(kalvoro_jspi_dir ${CMAKE_BINARY_DIR}/jspi)
+ExternalProject_Add(kalvoro_jspi
+  SOURCE_DIR ${CMAKE_SOURCE_DIR}
+  BINARY_DIR ${kalvoro_jspi_dir}
+  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE} -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+             -DCMAKE_CXX_FLAGS_RELEASE=${CMAKE_CXX_FLAGS_RELEASE} -DKALVORO_WEB_SUSPEND=jspi
+             -DKALVORO_BENCHMARKS=OFF -DKALVORO_WERROR=${KALVORO_WERROR}
+             -DKALVORO_REPRODUCIBLE=${KALVORO_REPRODUCIBLE}
+  BUILD_COMMAND ${CMAKE_COMMAND} --build ${kalvoro_jspi_dir} --target kalvoro
+  BUILD_BYPRODUCTS ${kalvoro_jspi_dir}/kalvoro.js ${kalvoro_jspi_dir}/kalvoro.wasm
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON)
+
+# The page: its template with the worker's host and both builds of the
+# program inlined.
 set(kalvoro_page ${CMAKE_BINARY_DIR}/kalvoro.html)
 add_custom_command(OUTPUT ${kalvoro_page}
   COMMAND node ${kalvoro_web_dir}/make_page.mjs ${kalvoro_web_dir}/page.html
           ${kalvoro_web_dir}/worker_host.js $<TARGET_FILE:kalvoro> ${CMAKE_BINARY_DIR}/kalvoro.wasm
+          ${kalvoro_jspi_dir}/kalvoro.js ${kalvoro_jspi_dir}/kalvoro.wasm ${kalvoro_web_waits}
           ${PROJECT_VERSION} ${kalvoro_page}
-  DEPENDS kalvoro ${kalvoro_web_dir}/make_page.mjs ${kalvoro_web_dir}/page.html
+  DEPENDS kalvoro kalvoro_jspi ${kalvoro_jspi_dir}/kalvoro.js ${kalvoro_jspi_dir}/kalvoro.wasm
+          ${kalvoro_web_dir}/make_page.mjs ${kalvoro_web_dir}/page.html
           ${kalvoro_web_dir}/worker_host.js
   COMMENT "Making the page kalvoro.html"
   VERBATIM)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The web build's end-to-end tests, against the Linux program of a native
-# build:
+# build, for each of the page's two builds of the program (Asyncify's, and
+# the one that waits by JS promise integration):
 #   1. every kept whole-run input through the web program under node and
 #      through the Linux program (CorpusRuns): the same console bytes, error
 #      stream, exit status and listing files;
@@ -36,19 +37,28 @@ if [ ! -f "$linux/CMakeCache.txt" ]; then
 fi
 cmake --build "$linux" -j "$(nproc)" --target kalvoro kalvoro_fault_driver e2e_tests kalvoro_linux_screen
 
-step "the web program under node against the Linux program, every kept input"
-KALVORO_E2E_WEB="$web/kalvoro.js" setsid -w "$linux/e2e_tests" \
-  --gtest_filter='CorpusRuns.TheSameBytesFromTheLinuxAndTheWebProgram' </dev/null
+# Both builds of the web program (the page holds both): Asyncify's, and the
+# one that waits by JS promise integration (jspi/), which under node's host,
+# answering every call at once, never has to wait.
+for program in "$web/kalvoro.js" "$web/jspi/kalvoro.js"; do
+  step "$program under node against the Linux program, every kept input"
+  KALVORO_E2E_WEB="$program" setsid -w "$linux/e2e_tests" \
+    --gtest_filter='CorpusRuns.TheSameBytesFromTheLinuxAndTheWebProgram' </dev/null
 
-step "the end-to-end suite without a terminal against the web program under node"
-KALVORO_E2E_BINARY="$web/kalvoro.js" \
-  KALVORO_E2E_EMULATOR="$(command -v node) --no-experimental-fetch $root/tests/web/run_in_node.mjs" \
-  setsid -w "$linux/e2e_tests" --gtest_filter='RunTest.*:StreamOrder.*:FileNameTest.*:-RunTest.StandardInputThatNeverEndsDoesNotStopARunWithoutFailures:StreamOrder.UnderATerminalThePromptsComeInTheSameOrder:StreamOrder.CancelKeyWhileIntakeCountsGames' \
-  </dev/null
+  step "the end-to-end suite without a terminal against $program under node"
+  KALVORO_E2E_BINARY="$program" \
+    KALVORO_E2E_EMULATOR="$(command -v node) --no-experimental-fetch $root/tests/web/run_in_node.mjs" \
+    setsid -w "$linux/e2e_tests" --gtest_filter='RunTest.*:StreamOrder.*:FileNameTest.*:-RunTest.StandardInputThatNeverEndsDoesNotStopARunWithoutFailures:StreamOrder.UnderATerminalThePromptsComeInTheSameOrder:StreamOrder.CancelKeyWhileIntakeCountsGames' \
+    </dev/null
+done
 
 step "the page in Chromium"
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
-setsid -w node tests/web/page_test.mjs --page "$web/kalvoro.html" --linux "$linux/kalvoro" \
-  --screen "$linux/kalvoro_linux_screen" --fault-driver "$linux/kalvoro_fault_driver" --source "$root" --artefacts "$artefacts" </dev/null
-echo "screenshots: $artefacts"
+for build in jspi asyncify; do
+  echo "the page with the $build build"
+  setsid -w node tests/web/page_test.mjs --page "$web/kalvoro.html" --linux "$linux/kalvoro" --build "$build" \
+    --screen "$linux/kalvoro_linux_screen" --fault-driver "$linux/kalvoro_fault_driver" --source "$root" \
+    --artefacts "$artefacts/$build" </dev/null
+done
+echo "screenshots: $artefacts/jspi, $artefacts/asyncify"
 step "web: all passed"

@@ -7,7 +7,11 @@
 //
 //   node page_test.mjs --page PAGE_HTML --linux KALVORO --screen KALVORO_LINUX_SCREEN
 //        --fault-driver KALVORO_FAULT_DRIVER --source SOURCE_DIR --artefacts DIR
-//        [--corpus-every N] [--only NAME]
+//        [--build jspi|asyncify] [--corpus-every N] [--only NAME]
+//
+// --build: the build of the program the page runs (its own choice when not
+// given). The page picks jspi where the browser has JS promise integration,
+// as this Chromium has: --build jspi checks that it did.
 //
 // Each case prints "ok NAME" or "FAILED NAME: why"; the exit status is 1
 // when one failed.
@@ -99,6 +103,11 @@ async function openPage(url = fileUrl) {
   });
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
   await page.goto(url);
+  if (options.build) {
+    const chosen = await page.evaluate(() => window.kalvoroPage.build());
+    if (options.build === 'jspi' && chosen !== 'jspi') throw new Error(`the page chose ${chosen}, not jspi`);
+    if (chosen !== options.build) await page.evaluate((b) => window.kalvoroPage.useBuild(b), options.build);
+  }
   return page;
 }
 
@@ -312,7 +321,10 @@ test('Alt+C while the file is read cancels the run there', async () => {
   fs.writeFileSync(file, Buffer.concat(Array(Math.ceil((200 << 20) / one.length)).fill(one)));
   const page = await openPage();
   await (await page.$('#chooser')).uploadFile(file);
-  await waitForText(page, 'Processing lines: ');
+  // The key goes as soon as a progress line is drawn (waitForText would
+  // give the screen time to settle, and the read might end meanwhile).
+  await page.waitForFunction(() => window.kalvoroPage.screen().text.some((row) => row.startsWith('Processing lines: ')),
+    { timeout: 60000, polling: 10 });
   await page.keyboard.down('Alt');
   await page.keyboard.press('KeyC');
   await page.keyboard.up('Alt');

@@ -2,9 +2,10 @@
 // its work to the host object the embedder gives the module as
 // `kalvoroHost` (worker_host.js in the page, tests/web/run_in_node.mjs in
 // node). The host names an error by its errno name ("EACCES"); this turns it
-// into the C library's number. The calls that may wait (a key; a listing
-// file in a folder the user picked) complete through Asyncify: at once when
-// the host answers at once, else once the host's promise settles.
+// into the C library's number. The calls that may wait (a key; a slice of
+// the game file; a listing file in a folder the user picked) complete at
+// once when the host answers at once, else, through Asyncify or JS promise
+// integration as the build has it, once the host's answer comes.
 mergeInto(LibraryManager.library, {
   $kalvoroErrno: {
     EACCES: {{{ cDefine('EACCES') }}},
@@ -19,12 +20,32 @@ mergeInto(LibraryManager.library, {
   $kalvoroError: function(name) {
     return kalvoroErrno[name] || kalvoroErrno.EIO;
   },
+#if ASYNCIFY
   $kalvoroWait__deps: ['$Asyncify'],
   // Runs start(done) and suspends the program until done(value) is called,
   // unless start calls it at once.
   $kalvoroWait: function(start) {
     return Asyncify.handleSleep(function(wakeUp) { start(wakeUp); });
   },
+#else
+  // The same by JS promise integration: a value when start calls done at
+  // once, else a promise of it. The host wraps the waiting imports so that
+  // a promise suspends the program until it settles (worker_host.js); a
+  // host that always answers at once (node's) needs no wrapping.
+  $kalvoroWait: function(start) {
+    var value, settled = false, wake = null;
+    start(function(v) {
+      if (wake) {
+        wake(v);
+      } else {
+        value = v;
+        settled = true;
+      }
+    });
+    if (settled) return value;
+    return new Promise(function(resolve) { wake = resolve; });
+  },
+#endif
 
   kalvoroHostHasGrid: function() { return Module['kalvoroHost'].rows > 0 ? 1 : 0; },
   kalvoroHostRows: function() { return Module['kalvoroHost'].rows; },

@@ -8,7 +8,7 @@
 // worker sends the glyphs of the code page ("glyphs"), the cells to draw
 // ("cells"), and at the end the exit status with the listing files the run
 // left ("end"), or what stopped it ("stopped").
-/* global createKalvoro, kalvoroWasmBase64 */
+/* global createKalvoro, kalvoroWasmBase64, kalvoroSuspendingImports */
 'use strict';
 
 const keyQueue = [];    // keyboard bytes not yet read by the program
@@ -275,7 +275,39 @@ function startRun(start) {
   program.kalvoroHost = host;
   endRun = finish;
   if (start.keys) keyQueue.push(start.keys);
-  program.callMain([start.argument]);
+  if (kalvoroSuspendingImports.length === 0) {
+    program.callMain([start.argument]);
+    return;
+  }
+  // main as callMain would call it, but through its promising wrapper: its
+  // promise settles only by the ExitStatus of the program's exit(), or by a
+  // failure of the module itself.
+  const args = ['./this.program', start.argument].map((a) => new TextEncoder().encode(a + '\0'));
+  const argv = program._malloc(4 * (args.length + 1));
+  const pointers = args.map((bytes) => {
+    const at = program._malloc(bytes.length);
+    program.HEAPU8.set(bytes, at);
+    return at;
+  });
+  new Int32Array(program.HEAPU8.buffer, argv, args.length + 1).set([...pointers, 0]);
+  program._main(args.length, argv).catch((e) => {
+    if (!(e && e.name === 'ExitStatus')) postMessage({ type: 'stopped', reason: String(e) });
+  });
+}
+
+// The build that waits by JS promise integration: the imports that may wait
+// suspend the program while the promise they return is pending, and main
+// runs on a stack of its own that can be suspended.
+function instantiateForPromises(imports, receive) {
+  for (const name of kalvoroSuspendingImports) {
+    imports.env[name] = new WebAssembly.Suspending(imports.env[name]);
+  }
+  WebAssembly.instantiate(moduleBytes, imports).then(({ instance }) => {
+    const exports = Object.assign({}, instance.exports);
+    exports.main = WebAssembly.promising(instance.exports.main);
+    receive({ exports });
+  }, (e) => postMessage({ type: 'stopped', reason: String(e) }));
+  return {};
 }
 
 // The program is loaded as soon as the worker starts, before the page has a
@@ -283,8 +315,10 @@ function startRun(start) {
 // moment its file is chosen.
 let endRun = null;     // reports the run's end, once there is a run
 let pendingStart = null;
+const moduleBytes = decodeBase64(kalvoroWasmBase64);
 createKalvoro({
-  wasmBinary: decodeBase64(kalvoroWasmBase64),
+  wasmBinary: moduleBytes,
+  instantiateWasm: kalvoroSuspendingImports.length > 0 ? instantiateForPromises : undefined,
   noInitialRun: true,
   print: () => {},
   printErr: (text) => postMessage({ type: 'error', bytes: new TextEncoder().encode(text + '\r\n') }),
