@@ -203,6 +203,22 @@ test('example', async () => {
   await page.close();
 });
 
+test('a browser without JS promise integration runs the Asyncify build', async () => {
+  const page = await browser.newPage();
+  page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+  await page.evaluateOnNewDocument(() => {
+    delete WebAssembly.Suspending;
+    delete WebAssembly.promising;
+  });
+  await page.goto(fileUrl);
+  const chosen = await page.evaluate(() => window.kalvoroPage.build());
+  if (chosen !== 'asyncify') throw new Error(`the page chose ${chosen}`);
+  const bytes = fs.readFileSync(path.join(options.source, 'examples/club.pgn'));
+  await (await page.$('#chooser')).uploadFile(path.join(options.source, 'examples/club.pgn'));
+  sameEnd(await waitForEnd(page), linuxRun({ 'club.pgn': bytes }, 'club.pgn'), 'the example');
+  await page.close();
+});
+
 test('prompt by key, by each button, and left by Alt+C', async () => {
   const linuxAtPrompt = linuxRun({ 'g.pgn': wideRating }, 'g.pgn', { at: 'Default ' });
   if (linuxAtPrompt.status !== 'status stopped') throw new Error('the Linux run showed no prompt');
