@@ -35,7 +35,8 @@ if [ ! -f "$linux/CMakeCache.txt" ]; then
   cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKALVORO_WERROR="${KALVORO_WERROR:-OFF}" >/dev/null
 fi
-cmake --build "$linux" -j "$(nproc)" --target kalvoro kalvoro_fault_driver e2e_tests kalvoro_linux_screen
+cmake --build "$linux" -j "$(nproc)" --target kalvoro kalvoro_fault_driver e2e_tests kalvoro_linux_screen \
+  kalvoro_run_input_files
 
 # Both builds of the web program (the page holds both): Asyncify's, and the
 # one that waits by JS promise integration (jspi/), which under node's host,
@@ -58,7 +59,7 @@ for build in jspi asyncify; do
   echo "the page with the $build build"
   setsid -w node tests/web/page_test.mjs --page "$web/kalvoro.html" --linux "$linux/kalvoro" --build "$build" \
     --screen "$linux/kalvoro_linux_screen" --fault-driver "$linux/kalvoro_fault_driver" --source "$root" \
-    --artefacts "$artefacts/$build" </dev/null
+    --run-input-files "$linux/kalvoro_run_input_files" --artefacts "$artefacts/$build" </dev/null
 done
 echo "screenshots: $artefacts/jspi, $artefacts/asyncify"
 step "web: all passed"

@@ -7,7 +7,8 @@
 //
 //   node page_test.mjs --page PAGE_HTML --linux KALVORO --screen KALVORO_LINUX_SCREEN
 //        --fault-driver KALVORO_FAULT_DRIVER --source SOURCE_DIR --artefacts DIR
-//        [--build jspi|asyncify] [--corpus-every N] [--only NAME]
+//        [--build jspi|asyncify] [--run-input-files KALVORO_RUN_INPUT_FILES]
+//        [--corpus-every N] [--only NAME]
 //
 // --build: the build of the program the page runs (its own choice when not
 // given). The page picks jspi where the browser has JS promise integration,
@@ -432,12 +433,13 @@ test('file not found and usage, as on the console', async () => {
 });
 
 test(`every ${corpusEvery}th kept whole-run input, keys typed ahead`, async () => {
+  if (!options['run-input-files']) throw new Error('--run-input-files is missing');
   const corpus = path.join(options.source, 'fuzz/corpus/run_paths');
   const inputs = fs.readdirSync(corpus).sort().filter((_, i) => i % corpusEvery === 0);
   let page = await openPage();
   let compared = 0;
   for (const name of inputs) {
-    const input = decodeRunInput(fs.readFileSync(path.join(corpus, name)));
+    const input = decodeRunInput(path.join(corpus, name));
     // Keys typed ahead on the Linux terminal pass its line editing before
     // the program takes the terminal over (DEL erases the key before it,
     // Ctrl+C interrupts, ...): only inputs whose keys it leaves alone.
@@ -466,29 +468,18 @@ test(`every ${corpusEvery}th kept whole-run input, keys typed ahead`, async () =
   console.log(`   ${compared} of ${inputs.length} sampled inputs compared`);
 });
 
-// fuzz/run_paths_input.h, for the game file and the keys.
-function decodeRunInput(data) {
-  if (data.length < 2) return null;
-  const answers = Math.min(data[1], data.length - 2);
-  const keys = [];
-  for (let i = 0; i < answers; ++i) {
-    const b = data[2 + i];
-    keys.push(b & 0x80 ? b & 0x7f : b % 5 === 0 ? 113 : 100);
+// A kept input's game file and keys, decoded by kalvoro_run_input_files
+// (fuzz/run_paths_input.h); null for one too short to hold them.
+function decodeRunInput(file) {
+  const dir = tempDir();
+  try {
+    const r = spawnSync(options['run-input-files'], [file, dir]);
+    if (r.status === 1) return null;
+    if (r.status !== 0) throw new Error(`kalvoro_run_input_files failed on ${file}`);
+    return { game: fs.readFileSync(path.join(dir, 'game')), keys: fs.readFileSync(path.join(dir, 'keys')) };
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
   }
-  const out = [];
-  let p = 2 + answers;
-  const limit = 16 << 10;
-  while (p < data.length) {
-    if (data.length - p >= 5 && data[p] === 0xff && data[p + 1] === 0xfe && data.length - p - 5 >= data[p + 4]) {
-      const times = (data[p + 2] << 8) | data[p + 3];
-      const unit = data.subarray(p + 5, p + 5 + data[p + 4]);
-      for (let i = 0; i < times && out.length + unit.length <= limit; ++i) out.push(...unit);
-      p += 5 + data[p + 4];
-    } else {
-      out.push(data[p++]);
-    }
-  }
-  return { keys: Buffer.from(keys), game: Buffer.from(out) };
 }
 
 let failed = 0;
