@@ -220,6 +220,26 @@ test('a browser without JS promise integration runs the Asyncify build', async (
   await page.close();
 });
 
+test('a build whose program does not load here: the page goes on with the other', async () => {
+  const bytes = fs.readFileSync(path.join(options.source, 'examples/club.pgn'));
+  for (const how of ['a worker script that fails', 'a module that does not compile']) {
+    const page = await browser.newPage();
+    page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+    await page.goto(fileUrl);
+    await page.evaluate((how) => {
+      const source = document.getElementById('jspiWorkerSource');
+      source.textContent = how === 'a worker script that fails' ? 'throw new Error("no such build here");'
+        : source.textContent.replace(/var kalvoroWasmBase64 = "[^"]*"/, 'var kalvoroWasmBase64 = "AGFzbQEAAAAB"');
+      window.kalvoroPage.useBuild('jspi');
+    }, how);
+    await page.waitForFunction(() => window.kalvoroPage.build() === 'asyncify', { timeout: 10000, polling: 20 })
+      .catch(() => { throw new Error(`${how}: the page stayed with the jspi build`); });
+    await (await page.$('#chooser')).uploadFile(path.join(options.source, 'examples/club.pgn'));
+    sameEnd(await waitForEnd(page), linuxRun({ 'club.pgn': bytes }, 'club.pgn'), `${how}: the example`);
+    await page.close();
+  }
+});
+
 test('prompt by key, by each button, and left by Alt+C', async () => {
   const linuxAtPrompt = linuxRun({ 'g.pgn': wideRating }, 'g.pgn', { at: 'Default ' });
   if (linuxAtPrompt.status !== 'status stopped') throw new Error('the Linux run showed no prompt');
