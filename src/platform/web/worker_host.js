@@ -3,9 +3,10 @@
 // the "start" message: the game file (the browser's file object, streamed
 // here slice by slice as the program reads it: never copied whole), its
 // name as the run's argument, the grid's size, the keys typed so far and,
-// when the user picked one, the folder for the listings. Keys typed and clicks on the grid come as "key" and "click"
-// messages, which the program turns into keyboard bytes (web_keys.h). The
-// worker sends the glyphs of the code page ("glyphs"), the cells to draw
+// when the user picked one, the folder for the listings. Keys typed and
+// clicks on the grid come as "key" and "click" messages, which the program
+// turns into keyboard bytes (web_keys.h). The worker sends the glyphs of the
+// code page ("glyphs", once its program is loaded), the cells to draw
 // ("cells"), and at the end the exit status with the listing files the run
 // left ("end"), or what stopped it ("stopped").
 /* global createKalvoro, kalvoroWasmBase64, kalvoroSuspendingImports */
