@@ -138,7 +138,12 @@ async function waitForEnd(page, timeout = 120000) {
 
 async function waitForText(page, text, timeout = 60000) {
   await page.waitForFunction((text) => window.kalvoroPage.screen().text.some((row) => row.includes(text)),
-    { timeout, polling: 20 }, text);
+    { timeout, polling: 20 }, text).catch(async (e) => {
+    // What the page shows and says instead, for the failure's message.
+    const shown = await page.evaluate(() => ({ screen: window.kalvoroPage.screen().text.join('\n'),
+      message: document.getElementById('message').textContent }));
+    throw new Error(`${e.message}: no "${text}" on the page, which says "${shown.message}" and shows:\n${shown.screen}`);
+  });
   // The prompt is drawn in one go; let its last cells arrive.
   await new Promise((r) => setTimeout(r, 200));
   return page.evaluate(() => window.kalvoroPage.screen());
@@ -414,6 +419,10 @@ test('a slice the browser cannot read: the read error at that line', async () =>
     document.body.appendChild(input);
   });
   await (await page.$('#later')).uploadFile(file);
+  // The browser takes the file's size and time when they are first asked
+  // for: asked here, before the change, as a user's choice has them.
+  const size = await page.evaluate(() => document.getElementById('later').files[0].size);
+  if (size !== bytes.length) throw new Error(`the chosen file has ${size} bytes`);
   // A file changed after it was chosen can no longer be read.
   fs.writeFileSync(file, Buffer.concat([bytes, bytes]));
   fs.utimesSync(file, new Date(), new Date(Date.now() + 60000));
