@@ -95,7 +95,9 @@ const hostUrl = `http://127.0.0.1:${server.address().port}/kalvoro.html`;
 const fileUrl = 'file://' + path.resolve(options.page);
 
 const foreignRequests = [];
-async function openPage(url = fileUrl) {
+// A new page at `url`, running the build --build names unless `ownChoice`;
+// `beforeLoad` runs in it before the page's own script.
+async function openPage(url = fileUrl, { beforeLoad = null, ownChoice = false } = {}) {
   const page = await browser.newPage();
   page.on('request', (r) => {
     const u = r.url();
@@ -103,8 +105,9 @@ async function openPage(url = fileUrl) {
       foreignRequests.push(u);
   });
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
   await page.goto(url);
-  if (options.build) {
+  if (options.build && !ownChoice) {
     const chosen = await page.evaluate(() => window.kalvoroPage.build());
     if (options.build === 'jspi' && chosen !== 'jspi') throw new Error(`the page chose ${chosen}, not jspi`);
     if (chosen !== options.build) await page.evaluate((b) => window.kalvoroPage.useBuild(b), options.build);
@@ -199,38 +202,41 @@ const wideRating = game('Adams, Ann', 'Bird, Bo', '1-0', '123456', '1800') + gam
 const cases = [];
 const test = (name, body) => cases.push({ name, body });
 
-test('example', async () => {
-  const bytes = fs.readFileSync(path.join(options.source, 'examples/club.pgn'));
-  const page = await openPage();
-  await (await page.$('#chooser')).uploadFile(path.join(options.source, 'examples/club.pgn'));
+// The bundled example chosen on the page, its end held against the Linux
+// run's (made once).
+const exampleFile = path.join(options.source, 'examples/club.pgn');
+let linuxExample = null;
+async function runExample(page, what, screenshot = null) {
+  await (await page.$('#chooser')).uploadFile(exampleFile);
   const end = await waitForEnd(page);
-  await page.screenshot({ path: path.join(options.artefacts, 'example-end.png'), fullPage: true });
-  sameEnd(end, linuxRun({ 'club.pgn': bytes }, 'club.pgn'), 'the example');
+  if (screenshot) await page.screenshot({ path: path.join(options.artefacts, screenshot), fullPage: true });
+  linuxExample ||= linuxRun({ 'club.pgn': fs.readFileSync(exampleFile) }, 'club.pgn');
+  sameEnd(end, linuxExample, what);
+}
+
+test('example', async () => {
+  const page = await openPage();
+  await runExample(page, 'the example', 'example-end.png');
   await page.close();
 });
 
 test('a browser without JS promise integration runs the Asyncify build', async () => {
-  const page = await browser.newPage();
-  page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
-  await page.evaluateOnNewDocument(() => {
-    delete WebAssembly.Suspending;
-    delete WebAssembly.promising;
+  const page = await openPage(fileUrl, {
+    ownChoice: true,
+    beforeLoad: () => {
+      delete WebAssembly.Suspending;
+      delete WebAssembly.promising;
+    },
   });
-  await page.goto(fileUrl);
   const chosen = await page.evaluate(() => window.kalvoroPage.build());
   if (chosen !== 'asyncify') throw new Error(`the page chose ${chosen}`);
-  const bytes = fs.readFileSync(path.join(options.source, 'examples/club.pgn'));
-  await (await page.$('#chooser')).uploadFile(path.join(options.source, 'examples/club.pgn'));
-  sameEnd(await waitForEnd(page), linuxRun({ 'club.pgn': bytes }, 'club.pgn'), 'the example');
+  await runExample(page, 'the example');
   await page.close();
 });
 
 test('a build whose program does not load here: the page goes on with the other', async () => {
-  const bytes = fs.readFileSync(path.join(options.source, 'examples/club.pgn'));
   for (const how of ['a worker script that fails', 'a module that does not compile']) {
-    const page = await browser.newPage();
-    page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
-    await page.goto(fileUrl);
+    const page = await openPage(fileUrl, { ownChoice: true });
     await page.evaluate((how) => {
       const source = document.getElementById('jspiWorkerSource');
       source.textContent = how === 'a worker script that fails' ? 'throw new Error("no such build here");'
@@ -239,8 +245,7 @@ test('a build whose program does not load here: the page goes on with the other'
     }, how);
     await page.waitForFunction(() => window.kalvoroPage.build() === 'asyncify', { timeout: 10000, polling: 20 })
       .catch(() => { throw new Error(`${how}: the page stayed with the jspi build`); });
-    await (await page.$('#chooser')).uploadFile(path.join(options.source, 'examples/club.pgn'));
-    sameEnd(await waitForEnd(page), linuxRun({ 'club.pgn': bytes }, 'club.pgn'), `${how}: the example`);
+    await runExample(page, `${how}: the example`);
     await page.close();
   }
 });
