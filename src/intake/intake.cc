@@ -17,6 +17,39 @@ namespace {
 
 constexpr uint64_t kProgressEvery = 100000;
 
+// The lines until `count` reaches `until` or a status other than Line comes:
+// each marked line's action is called, every line is counted. Returns the
+// status of the last line read; a Line that reached `until` is left in
+// `line` for the caller, its action not yet called. A function of its own,
+// entered again after every progress line, as the web build needs: the
+// browser's engine moves a busy function to its optimised code only for its
+// next call, and runIntake is called once a file. (Called from two places,
+// so that the web build's optimiser does not fold it into its one caller.)
+__attribute__((noinline)) LineStatus readLines(CrlfLineReader& reader, const LineMarker* marker,
+                                               const LineAction& action, uint64_t& count,
+                                               uint64_t until, std::string_view& line) {
+  std::string_view found;
+  uint64_t passed = 0;  // lines counted without a call of the action
+  for (;;) {
+    LineStatus status;
+    if (marker) {
+      status = reader.nextMarkedLine(*marker, found, passed);
+    } else {
+      // nextLine is out of line: it fills a copy of its own, so that `found`
+      // stays in registers on the marked path.
+      std::string_view every;
+      status = reader.nextLine(every);
+      found = every;
+    }
+    count += passed + (status == LineStatus::Line ? 1 : 0);
+    if (status != LineStatus::Line || count >= until) {
+      line = found;
+      return status;
+    }
+    action(found);
+  }
+}
+
 }  // namespace
 
 uint64_t runIntake(const std::string& path, const LineAction& action, const LineMarker* marker) {
@@ -53,28 +86,17 @@ uint64_t runIntake(const std::string& path, const LineAction& action, const Sour
   uint64_t failedAtLine = 0;
   uint64_t count = 0;
   uint64_t nextProgress = kProgressEvery;
-  std::string_view line;
-  uint64_t passed = 0;  // lines counted without a call of the action
-  auto next = [&] {
-    if (marker) return reader.nextMarkedLine(*marker, line, passed);
-    // nextLine is out of line: it fills a copy of its own, so that `line`
-    // stays in registers on the marked path.
-    std::string_view every;
-    LineStatus status = reader.nextLine(every);
-    line = every;
-    return status;
-  };
-  // Every line's action is called from one place in the loop below; the
-  // call chain names it by this line, marked here and again after anything
-  // else marks the frame, rather than at every line.
+  // Every line's action is called with the call chain at this line, marked
+  // here and again after anything else marks the frame, rather than at
+  // every line.
   const int actionLine = __LINE__;
   kalvoroTrace_.at(actionLine);
+  std::string_view line;
+  LineStatus status = readLines(reader, marker, action, count, nextProgress, line);
   for (;;) {
-    const LineStatus status = next();
-    // The lines passed without the action, then the line itself, are
-    // counted; the progress lines due among them come before its action,
-    // each where its line comes, as lines passed change nothing.
-    count += passed + (status == LineStatus::Line ? 1 : 0);
+    // The progress lines due among the lines passed come before the action
+    // of the line read last, each where its line comes, as lines passed
+    // change nothing.
     if (count >= nextProgress) {
       do {
         writeLine({"Processing lines: ", std::to_string(nextProgress)});
@@ -84,24 +106,24 @@ uint64_t runIntake(const std::string& path, const LineAction& action, const Sour
       } while (count >= nextProgress);
       kalvoroTrace_.at(actionLine);
     }
+    if (status == LineStatus::End) break;
     if (status == LineStatus::Line) {
       action(line);
-      continue;
+    } else {
+      // A read error: Retry reads again, Default ends the intake here.
+      // Errors with no line delivered between them are tries of one failure.
+      int osCode = osErrorCode(reader.errorNumber(), FileOp::Other);
+      if (!readFailed || count != failedAtLine) readFailed = readFailure(path, osCode);
+      readFailed->osCode = osCode;
+      failedAtLine = count;
+      KALVORO_AT();
+      if (raiseFailure(*readFailed).choice != FailureChoice::Retry) {
+        reader.abandon();
+        break;
+      }
+      kalvoroTrace_.at(actionLine);
     }
-    if (status == LineStatus::End) break;
-
-    // A read error: Retry reads again, Default ends the intake here. Errors
-    // with no line delivered between them are tries of one failure.
-    int osCode = osErrorCode(reader.errorNumber(), FileOp::Other);
-    if (!readFailed || count != failedAtLine) readFailed = readFailure(path, osCode);
-    readFailed->osCode = osCode;
-    failedAtLine = count;
-    KALVORO_AT();
-    if (raiseFailure(*readFailed).choice != FailureChoice::Retry) {
-      reader.abandon();
-      break;
-    }
-    kalvoroTrace_.at(actionLine);
+    status = readLines(reader, marker, action, count, nextProgress, line);
   }
   return count;
 }
