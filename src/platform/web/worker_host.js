@@ -131,6 +131,15 @@ function sliceStreamer() {
 }
 const streamerUrl = URL.createObjectURL(
   new Blob([`(${sliceStreamer.toString()})();`], { type: 'text/javascript' }));
+// A streaming worker started with this one, so that the run's first slice
+// does not wait for a worker to start (some tens of milliseconds); a file
+// opened again gets a new one.
+let readyStreamer = new Worker(streamerUrl);
+function takeStreamer() {
+  const streamer = readyStreamer || new Worker(streamerUrl);
+  readyStreamer = null;
+  return streamer;
+}
 
 class SliceReader {
   constructor(file) {
@@ -138,7 +147,7 @@ class SliceReader {
     this.ended = false;
     this.error = null;
     this.waiter = null;
-    this.streamer = new Worker(streamerUrl);
+    this.streamer = takeStreamer();
     this.streamer.onmessage = (event) => {
       const m = event.data;
       if (m.type === 'slice') this.slices.push(m.bytes);
