@@ -5,8 +5,8 @@
 # tests that concern the web build run under node.
 #
 # Only the host's waits suspend the program: the wait for a key, the read of
-# the game file's next slices and, when the listings go into a folder the
-# user picked, the listing file's calls. The page holds the program built
+# the game file's next slices, the count's answer from the peer and, when
+# the listings go into a folder the user picked, the listing file's calls. The page holds the program built
 # twice, once for each way of suspending it: by JS promise integration
 # (KALVORO_WEB_SUSPEND=jspi: the host's waiting calls return a promise, the
 # browser keeps the program's stack meanwhile; quicker, with WebAssembly's
@@ -14,9 +14,10 @@
 # unwinds and rewinds its stack itself). This tree builds the Asyncify one,
 # the page, the tests; the other is built by the same sources in jspi/.
 # Threads stay off: without cross-origin isolation a page has none to give,
-# and startThread's failure makes the run use its own thread.
+# and startThread's failure makes the run send its count to the host's peer
+# instance (platform/peer.h), or count on its own thread without one.
 set(kalvoro_web_dir ${CMAKE_SOURCE_DIR}/src/platform/web)
-set(kalvoro_web_waits kalvoroHostReadKeys,kalvoroHostRead,kalvoroHostCreate,kalvoroHostWrite,kalvoroHostCloseListing)
+set(kalvoro_web_waits kalvoroHostReadKeys,kalvoroHostRead,kalvoroHostCreate,kalvoroHostWrite,kalvoroHostCloseListing,kalvoroHostPeerFinish)
 # What links against the platform layer: the host's calls and their waits.
 set(kalvoro_web_host_link --js-library ${kalvoro_web_dir}/web_host.js
   -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sEXIT_RUNTIME=1)
@@ -25,12 +26,16 @@ if(NOT KALVORO_WEB_SUSPEND STREQUAL "jspi")
     "-sASYNCIFY_IMPORTS=[${kalvoro_web_waits}]")
 endif()
 set(kalvoro_web_link ${kalvoro_web_host_link}
+  --post-js ${kalvoro_web_dir}/peer_job.js
   -sMODULARIZE=1 -sEXPORT_NAME=createKalvoro -sINVOKE_RUN=0
   -sENVIRONMENT=worker,node -sDYNAMIC_EXECUTION=0 -sFILESYSTEM=0 -sINITIAL_MEMORY=16MB
-  "-sEXPORTED_FUNCTIONS=[_main,_malloc,_kalvoroWebKeyBytes,_kalvoroWebClickBytes,_kalvoroWebGlyph]"
+  "-sEXPORTED_FUNCTIONS=[_main,_malloc,_free,_kalvoroWebKeyBytes,_kalvoroWebClickBytes,_kalvoroWebGlyph,_kalvoroPeerOpen,_kalvoroPeerTake,_kalvoroPeerFinish,_kalvoroPeerAnswer,_kalvoroPeerClose]"
   "-sEXPORTED_RUNTIME_METHODS=[callMain,HEAPU8]")
 target_link_options(kalvoro PRIVATE ${kalvoro_web_link})
-set_target_properties(kalvoro PROPERTIES SUFFIX ".js" LINK_DEPENDS ${kalvoro_web_dir}/web_host.js)
+# The peer's entry (platform/peer.h), beside main.
+target_sources(kalvoro PRIVATE ${CMAKE_SOURCE_DIR}/src/app/peer_main.cc)
+set_target_properties(kalvoro PROPERTIES SUFFIX ".js"
+  LINK_DEPENDS "${kalvoro_web_dir}/web_host.js;${kalvoro_web_dir}/peer_job.js")
 if(KALVORO_WEB_SUSPEND STREQUAL "jspi")
   return()
 endif()

@@ -1,5 +1,7 @@
 #include "rating/counting_thread.h"
 
+#include <new>
+#include <string>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -32,7 +34,8 @@ void storeForOtherThread(GameRecord& to, const GameRecord& from) {
 
 }  // namespace
 
-CountingThread::CountingThread(GameAccumulator& accumulator) : accumulator_(accumulator) {}
+CountingThread::CountingThread(GameAccumulator& accumulator, PeerStarter peer)
+    : accumulator_(accumulator), startPeer_(peer) {}
 
 CountingThread::~CountingThread() {
   if (!thread_.joinable()) return;
@@ -55,10 +58,19 @@ void CountingThread::handOver() {
 #endif
   // The thread starts with the first full batch: a file of fewer games is
   // counted at finish, on this thread, and never pays for one. Without a
-  // second thread the games are counted as they are handed over.
+  // second thread the peer counts them, or else this thread as they are
+  // handed over.
   if (!started_) {
     started_ = true;
-    inline_ = !startThread(thread_, [this] { run(); });
+    if (!startThread(thread_, [this] { run(); })) {
+      peer_ = startPeer_();
+      inline_ = !peer_;
+    }
+  }
+  if (peer_) {
+    peer_->send({reinterpret_cast<const char*>(batch_.games.data()), batch_.count * sizeof(GameRecord)});
+    batch_.count = 0;
+    return;
   }
   if (inline_) {
     for (size_t i = 0; i < batch_.count; ++i) accumulator_.countGame(batch_.games[i]);
@@ -95,6 +107,15 @@ void CountingThread::finish() {
     inline_ = true;
   }
   if (batch_.count > 0) handOver();
+  if (peer_) {
+    // The peer fails only when it runs out of memory (or its worker with it).
+    std::string answer;
+    bool answered = peer_->finish(answer);
+    peer_.reset();
+    if (!answered) throw std::bad_alloc();
+    accumulator_.addCounted(answer);
+    return;
+  }
   if (inline_) return;
   {
     MutexLock lock(mutex_);

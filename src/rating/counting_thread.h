@@ -6,8 +6,10 @@
 // any change of what is shown or in which order. The thread never outlives
 // its owner: finish waits for the last game, and the destructor (a run
 // ended early) stops it. The thread starts with the first full batch, so a
-// small file is counted at finish without one; where no thread can be
-// started, each batch is counted as it is handed over, on the adding thread.
+// small file is counted at finish without one. Where no thread can be
+// started, the batches go to the run's peer instance if it has one (the web
+// page: CountingPeer), whose count finish takes over; else each batch is
+// counted as it is handed over, on the adding thread.
 #pragma once
 
 #include <condition_variable>
@@ -19,13 +21,16 @@
 
 #include "intake/game_table.h"
 #include "platform/mutex.h"
+#include "platform/peer.h"
 #include "rating/player_aggregation.h"
 
 namespace kalvoro {
 
 class CountingThread {
  public:
-  explicit CountingThread(GameAccumulator& accumulator);
+  using PeerStarter = std::unique_ptr<Peer> (*)();
+  // `peer` starts the peer where no thread starts (a test gives its own).
+  explicit CountingThread(GameAccumulator& accumulator, PeerStarter peer = startPeer);
   // Stops the thread; games not yet counted are dropped.
   ~CountingThread();
   CountingThread(const CountingThread&) = delete;
@@ -72,8 +77,10 @@ class CountingThread {
   std::exception_ptr failure_ GUARDED_BY(mutex_);
   // The adding thread's own.
   bool started_ = false;  // the thread was started, or found not to be needed
-  bool inline_ = false;   // no thread: batches are counted by handOver
+  bool inline_ = false;   // no thread nor peer: batches are counted by handOver
   std::thread thread_;    // started with the first full batch
+  PeerStarter startPeer_;
+  std::unique_ptr<Peer> peer_;  // where no thread started: counts the batches
 };
 
 }  // namespace kalvoro

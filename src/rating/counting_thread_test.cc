@@ -2,15 +2,54 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/fault_injection.h"
+#include "rating/counting_peer.h"
 #include "support/fake_console.h"
 
 namespace kalvoro {
 namespace {
 
 using testing::FakeConsole;
+
+// The web build's peer, in this process: what is sent goes to a
+// CountingPeer as the peer instance's would.
+class InProcessPeer : public Peer {
+ public:
+  void send(std::string_view bytes) override { peer_.take(bytes); }
+  bool finish(std::string& answer) override {
+    answer = peer_.finish();
+    return true;
+  }
+
+ private:
+  CountingPeer peer_;
+};
+
+// A peer whose worker ended: it takes the batches and never answers.
+class FailedPeer : public Peer {
+ public:
+  void send(std::string_view) override {}
+  bool finish(std::string&) override { return false; }
+};
+
+int peersStarted = 0;
+std::unique_ptr<Peer> inProcessPeer() {
+  ++peersStarted;
+  return std::make_unique<InProcessPeer>();
+}
+std::unique_ptr<Peer> failedPeer() { return std::make_unique<FailedPeer>(); }
+std::unique_ptr<Peer> noPeer() { return nullptr; }
+
+// Makes the first thread start of its lifetime fail, as a system out of
+// threads would.
+struct NoThread {
+  NoThread() { setFaultPlan({SystemCall::ThreadStart, 1, 11}); }
+  ~NoThread() { setFaultPlan({}); }
+};
 
 GameRecord gameOf(const std::string& white, const std::string& black, const std::string& result,
                   int64_t whiteElo, int64_t blackElo) {
@@ -42,40 +81,64 @@ std::vector<std::string> rowsOf(RecordTable& players) {
 // Games counted on the thread, over many batches and with overflows, give
 // the rows and the failures, in order, of the same games counted directly;
 // also when the games end with fewer batches handed over than the thread
-// waits for before it wakes, or with the queue full.
+// waits for before it wakes, or with the queue full. The same where no
+// thread starts: by the peer, whose answer the count then takes as its own,
+// and without one, batch by batch on the adding thread. A file of fewer
+// games than a batch is counted at finish, never by the peer.
 TEST(CountingThreadTest, CountsAsTheAccumulatorDoesDirectly) {
-  for (int gameCount : {600, 2100, 30000}) {
+  enum Way { kDirect, kThread, kPeer, kNoPeer, kWays };
+  for (int gameCount : {300, 600, 2100, 30000}) {
     SCOPED_TRACE(gameCount);
     std::vector<GameRecord> games;
     for (int i = 0; i < gameCount; ++i) {
       games.push_back(gameOf("P" + std::to_string(i % 997), "Q" + std::to_string(i % 2),
                              i % 7 ? "0-1" : "1/2-1/2", 99999, 1000 + i % 50));
     }
-    std::vector<std::string> rows[2];
-    std::string shown[2];
-    for (int threaded = 0; threaded < 2; ++threaded) {
+    std::vector<std::string> rows[kWays];
+    std::string shown[kWays];
+    for (int way = kDirect; way < kWays; ++way) {
+      SCOPED_TRACE(way);
       FakeConsole fake;
       fake.keys() = std::string(100, 'd');
       auto players = createPlayerTable();
       GameAccumulator accumulator(*players);
-      if (threaded) {
-        CountingThread counting(accumulator);
+      if (way == kDirect) {
+        for (const GameRecord& g : games) accumulator.countGame(g);
+      } else {
+        std::optional<NoThread> noThread;
+        if (way != kThread) noThread.emplace();
+        peersStarted = 0;
+        CountingThread counting(accumulator, way == kPeer ? inProcessPeer : noPeer);
         for (const GameRecord& g : games) counting.add(g);
         counting.finish();
-      } else {
-        for (const GameRecord& g : games) accumulator.countGame(g);
+        const bool batched = gameCount >= 512;
+        EXPECT_EQ(faultFired(), way != kThread && batched);
+        EXPECT_EQ(peersStarted, way == kPeer && batched ? 1 : 0);
       }
       EXPECT_EQ(fake.shown(), "");
       accumulator.raiseDeferredFailures();
-      shown[threaded] = fake.shown();
-      rows[threaded] = rowsOf(*players);
+      shown[way] = fake.shown();
+      rows[way] = rowsOf(*players);
     }
     if (gameCount == 30000) {
       EXPECT_NE(shown[0].find("SUM"), std::string::npos);  // the case holds overflows
     }
-    EXPECT_EQ(shown[1], shown[0]);
-    EXPECT_EQ(rows[1], rows[0]);
+    for (int way = kThread; way < kWays; ++way) {
+      EXPECT_EQ(shown[way], shown[0]) << way;
+      EXPECT_EQ(rows[way], rows[0]) << way;
+    }
   }
+}
+
+// A peer that fails (its worker ran out of memory) fails the count at
+// finish, as the count's own running out of memory does.
+TEST(CountingThreadTest, APeerThatFailsFailsTheCountAtFinish) {
+  auto players = createPlayerTable();
+  GameAccumulator accumulator(*players);
+  NoThread noThread;
+  CountingThread counting(accumulator, failedPeer);
+  for (int i = 0; i < 1000; ++i) counting.add(gameOf("A" + std::to_string(i), "B", "1-0", 0, 0));
+  EXPECT_THROW(counting.finish(), std::bad_alloc);
 }
 
 // A run ended during intake drops the thread with games still to count:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <stdexcept>
 
 #include "console/call_chain.h"
 #include "console/console.h"
@@ -245,6 +246,61 @@ void GameAccumulator::writeTallies() {
   }
   tallies_.clear();
   tallies_.shrink_to_fit();
+}
+
+namespace {
+
+// The bytes of a count handed over: the number of players and of kept
+// failures, then each player in record order (name, Elo, Games, Sum), then
+// each failure (field, line); numbers in the instances' own layout (they
+// are the same program).
+template <class T>
+void putBytes(std::string& out, const T& value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <class T>
+T takeBytes(std::string_view& in) {
+  T value;
+  if (in.size() < sizeof value) throw std::runtime_error("a count handed over is cut short");
+  std::memcpy(&value, in.data(), sizeof value);
+  in.remove_prefix(sizeof value);
+  return value;
+}
+
+}  // namespace
+
+std::string GameAccumulator::takeCounted() {
+  while (ahead_->queued > 0) countOldest();
+  std::string out;
+  const uint32_t players = players_.recordCount();
+  putBytes(out, players);
+  putBytes(out, uint32_t(deferred_.size()));
+  for (uint32_t record = 1; record <= players; ++record) {
+    players_.go(record);
+    out.append(players_.getText(kPlayer));
+    putBytes(out, players_.getNumber(kElo));
+    putBytes(out, tallies_[record - 1]);
+  }
+  for (const DeferredFailure& d : deferred_) putBytes(out, d);
+  return out;
+}
+
+// Each player is appended as countSide appends a new one.
+void GameAccumulator::addCounted(std::string_view counted) {
+  const auto players = takeBytes<uint32_t>(counted);
+  const auto failures = takeBytes<uint32_t>(counted);
+  const size_t nameWidth = size_t(players_.field(kPlayer).width);
+  for (uint32_t i = 0; i < players; ++i) {
+    if (counted.size() < nameWidth) throw std::runtime_error("a count handed over is cut short");
+    const std::string_view name = counted.substr(0, nameWidth);
+    counted.remove_prefix(nameWidth);
+    players_.append();
+    players_.put(kPlayer, name);
+    players_.put(kElo, takeBytes<int64_t>(counted));
+    tallies_.push_back(takeBytes<Tally>(counted));
+  }
+  for (uint32_t i = 0; i < failures; ++i) deferred_.push_back(takeBytes<DeferredFailure>(counted));
 }
 
 // Traced as the pass over all games, whose place each failure names.

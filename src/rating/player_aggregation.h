@@ -65,6 +65,13 @@ class GameAccumulator {
   // run at the first one it answers.
   void raiseDeferredFailures();
 
+  // A count done by another instance of the program (CountingPeer): the
+  // one that counted gives, as bytes, the players' rows, tallies and kept
+  // failures of every game it was given; the other, which has counted no
+  // game, takes them as if it had counted those games itself.
+  std::string takeCounted();
+  void addCounted(std::string_view counted);
+
  private:
   struct DeferredFailure {
     int field;

@@ -18,6 +18,10 @@ try {
   // no standard input: no keys
 }
 let keysRead = 0;
+// The run's peer (platform/peer.h): a second instance of the program, whose
+// job is called at once where the page's peer worker would get a message.
+let peerJob = null;
+let peerModule = null;
 const buffer = Buffer.alloc(1 << 20);  // a read's bytes on their way to the module
 let folderFiles = [];
 
@@ -94,6 +98,13 @@ const host = {
       done(errorName(e));
     }
   },
+  peerStart() {
+    if (!peerModule || peerJob) return false;
+    peerJob = peerModule.peerJob();
+    return true;
+  },
+  peerSend: (bytes) => peerJob.take(bytes),
+  peerFinish: (done) => done(peerJob.finish()),
   remove(name) {
     try {
       fs.unlinkSync(name);
@@ -103,11 +114,12 @@ const host = {
   },
 };
 
-createKalvoro({
-  kalvoroHost: host,
-  arguments: args,
-  noInitialRun: true,
-  print: () => {},
-  printErr: (text) => process.stderr.write(text + '\n'),
-  onExit: (status) => process.exit(status),
-}).then((module) => module.callMain(args));
+const printErr = (text) => process.stderr.write(text + '\n');
+Promise.all([
+  createKalvoro({ kalvoroHost: host, arguments: args, noInitialRun: true, print: () => {}, printErr,
+    onExit: (status) => process.exit(status) }),
+  createKalvoro({ kalvoroHost: {}, noInitialRun: true, print: () => {}, printErr }),
+]).then(([module, peer]) => {
+  peerModule = peer;
+  module.callMain(args);
+});

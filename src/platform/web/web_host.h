@@ -51,4 +51,15 @@ int kalvoroHostCreate(const char* name);
 int kalvoroHostWrite(int handle, const char* bytes, size_t size);
 int kalvoroHostCloseListing(int handle);
 void kalvoroHostRemove(const char* name);
+
+// The run's peer (platform/peer.h): start gives 1 when the host has one for
+// the run (once a run), else 0; send hands it bytes (copied, in order,
+// never waiting); finish waits for its answer to everything sent and gives
+// the answer's size, or -1 when the peer failed; takeAnswer then copies the
+// answer into buf. In the page the peer is a worker, whose answer finish
+// waits for.
+int kalvoroHostPeerStart(void);
+void kalvoroHostPeerSend(const char* bytes, size_t size);
+long kalvoroHostPeerFinish(void);
+void kalvoroHostPeerTakeAnswer(char* buf);
 }

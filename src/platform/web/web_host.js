@@ -123,4 +123,23 @@ mergeInto(LibraryManager.library, {
     });
   },
   kalvoroHostRemove: function(name) { Module['kalvoroHost'].remove(UTF8ToString(name)); },
+
+  kalvoroHostPeerStart: function() { return Module['kalvoroHost'].peerStart() ? 1 : 0; },
+  kalvoroHostPeerSend: function(bytes, size) {
+    Module['kalvoroHost'].peerSend(HEAPU8.slice(bytes, bytes + size));
+  },
+  // The answer waits in the host until takeAnswer copies it in.
+  kalvoroHostPeerFinish__deps: ['$kalvoroWait'],
+  kalvoroHostPeerFinish: function() {
+    return kalvoroWait(function(done) {
+      Module['kalvoroHost'].peerFinish(function(answer) {
+        Module['kalvoroPeerAnswer'] = answer;
+        done(answer === null ? -1 : answer.length);
+      });
+    });
+  },
+  kalvoroHostPeerTakeAnswer: function(buf) {
+    HEAPU8.set(Module['kalvoroPeerAnswer'], buf);
+    Module['kalvoroPeerAnswer'] = null;
+  },
 });

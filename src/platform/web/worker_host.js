@@ -9,6 +9,12 @@
 // code page ("glyphs", once its program is loaded), the cells to draw
 // ("cells"), and at the end the exit status with the listing files the run
 // left ("end"), or what stopped it ("stopped").
+//
+// The page makes each run's worker with a second one, the run's peer
+// (platform/peer.h), and joins the two by a message channel ("peerPort" to
+// the run's worker, "peer" to the peer): the peer's program takes the
+// count's batches as they come and answers at the end. A peer that fails to
+// load or ends is told to the run's worker ("peerFailed").
 /* global createKalvoro, kalvoroWasmBase64, kalvoroSuspendingImports */
 'use strict';
 
@@ -185,6 +191,33 @@ class SliceReader {
   }
 }
 
+// The run's side of its peer: the port to it, whether the run has taken
+// it, and the answer's wait.
+let peerPort = null;
+let peerTaken = false;
+let peerFailed = false;
+let peerAnswered = null;  // completes the run's wait for the answer
+let peerMemoryBytes = 0;
+
+function peerFails() {
+  peerFailed = true;
+  if (peerAnswered) peerAnswered(null);
+}
+
+// This worker as a peer: its program's job takes the run's batches once
+// the program is loaded (the port holds them until then).
+function servePeer(port) {
+  const job = program.peerJob();
+  port.onmessage = (event) => {
+    const m = event.data;
+    if (m.type === 'bytes') return job.take(m.bytes);
+    const answer = job.finish();
+    port.postMessage({ type: 'answer', answer, memoryBytes: program.HEAPU8.length },
+      answer ? [answer.buffer] : []);
+  };
+}
+let pendingPeer = null;
+
 // The run's host, once the page has started the run.
 function startRun(start) {
   const gameFile = start.file;
@@ -265,6 +298,24 @@ function startRun(start) {
         done(0);
       }, (e) => done(errorName(e)));
     },
+    peerStart() {
+      if (!peerPort || peerTaken || peerFailed) return false;
+      peerTaken = true;
+      return true;
+    },
+    peerSend: (bytes) => peerPort.postMessage({ type: 'bytes', bytes }, [bytes.buffer]),
+    peerFinish(done) {
+      peerAnswered = (answer) => {
+        peerAnswered = null;
+        done(answer);
+      };
+      if (peerFailed) return peerAnswered(null);
+      peerPort.onmessage = (event) => {
+        peerMemoryBytes = event.data.memoryBytes;
+        if (peerAnswered) peerAnswered(event.data.answer);
+      };
+      peerPort.postMessage({ type: 'finish' });
+    },
     remove(name) {
       listings.delete(name);
       if (folder) folder.removeEntry(name).catch(() => {});
@@ -279,7 +330,8 @@ function startRun(start) {
     for (const [name, chunks] of listings) {
       files.push({ name, blob: chunks ? new Blob(chunks, { type: 'text/plain' }) : null });
     }
-    postMessage({ type: 'end', status, files, memoryBytes: program ? program.HEAPU8.length : 0 });
+    postMessage({ type: 'end', status, files,
+      memoryBytes: (program ? program.HEAPU8.length : 0) + peerMemoryBytes });
   };
 
   program.kalvoroHost = host;
@@ -340,6 +392,7 @@ createKalvoro({
   postMessage({ type: 'glyphs', glyphs: glyphTable() });
   keyEvents.splice(0).forEach(addKey);
   if (pendingStart) startRun(pendingStart);
+  if (pendingPeer) servePeer(pendingPeer);
 }, (e) => postMessage({ type: 'stopped', reason: String(e) }));
 
 // The program's exit() ends its run by throwing ExitStatus through whatever
@@ -359,5 +412,12 @@ self.onmessage = (event) => {
     else pendingStart = message;
   } else if (message.type === 'key' || message.type === 'click') {
     addKey(message);
+  } else if (message.type === 'peerPort') {
+    peerPort = message.port;
+  } else if (message.type === 'peerFailed') {
+    peerFails();
+  } else if (message.type === 'peer') {
+    if (program) servePeer(message.port);
+    else pendingPeer = message.port;
   }
 };

@@ -1,0 +1,8 @@
+// POSIX threads share the program's memory: no peer.
+#include "platform/peer.h"
+
+namespace kalvoro {
+
+std::unique_ptr<Peer> startPeer() { return nullptr; }
+
+}  // namespace kalvoro
