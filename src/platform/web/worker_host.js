@@ -97,38 +97,52 @@ function decodeBase64(text) {
   return out;
 }
 
-// The game file is streamed by a worker of its own, which fills the buffers
-// it is lent (kSlices of kSliceBytes, read straight into them) and hands
-// each one back filled; a read takes from the filled ones without waiting
-// and lends each back once it is used up. So the browser reads ahead while
-// the program computes, and nothing but those buffers is ever held: no
-// garbage for every slice, no copy of the file.
-const kSlices = 8;
-const kSliceBytes = 1 << 20;
+// The game file is read in slices of kSliceBytes by kStreamers workers
+// side by side, streamer k taking slices k, k + kStreamers, ...: each slice
+// is a stream of its own, and the browser hands a stream some tens of KiB
+// at a time with a wait between, which the streamers overlap. Each fills
+// the buffers it is lent (kBuffersEach, read straight into them) and hands
+// each one back with its slice; a read takes the slices in order without
+// waiting when the next one is in, and lends each buffer back to its
+// streamer once it is used up. So the browser reads ahead while the
+// program computes, and nothing but those buffers is ever held: no garbage
+// for every slice, no copy of the file.
+const kStreamers = 4;
+const kBuffersEach = 2;
+const kSliceBytes = 2 << 20;
 
-// The streaming worker's script.
+// The streaming worker's script: "open" gives it the file, which slices
+// are its own and its buffers; "buffer" lends one back.
 function sliceStreamer() {
   const free = [];
-  let reader = null;
-  let lent = null;  // wakes the stream when a buffer comes back
-  async function stream() {
-    try {
-      for (;;) {
-        if (free.length === 0) await new Promise((resolve) => { lent = resolve; });
-        const { done, value } = await reader.read(new Uint8Array(free.pop()));
-        if (done) return postMessage({ type: 'end' });
-        postMessage({ type: 'slice', bytes: value }, [value.buffer]);
+  let lent = null;  // wakes the streamer when a buffer comes back
+  // A read that fails takes its buffer with it: the bytes read into it
+  // before are lost, as a system's failed read of a block gives none of it.
+  async function stream(file, first, step, sliceBytes) {
+    for (let index = first; index * sliceBytes < file.size; index += step) {
+      if (free.length === 0) await new Promise((resolve) => { lent = resolve; });
+      let buffer = free.pop();
+      let filled = 0;
+      try {
+        const reader = file.slice(index * sliceBytes, (index + 1) * sliceBytes).stream()
+          .getReader({ mode: 'byob' });
+        while (filled < buffer.byteLength) {
+          const { done, value } = await reader.read(new Uint8Array(buffer, filled));
+          if (value) buffer = value.buffer;
+          if (done) break;
+          filled += value.length;
+        }
+      } catch (e) {
+        return postMessage({ type: 'error', index, name: e.name });
       }
-    } catch (e) {
-      postMessage({ type: 'error', name: e.name });
+      postMessage({ type: 'slice', index, bytes: new Uint8Array(buffer, 0, filled) }, [buffer]);
     }
   }
   onmessage = (event) => {
     const m = event.data;
     free.push(...(m.buffers || [m.buffer]));
     if (m.type === 'open') {
-      reader = m.file.stream().getReader({ mode: 'byob' });
-      stream();
+      stream(m.file, m.first, m.step, m.sliceBytes);
     } else if (lent) {
       lent();
       lent = null;
@@ -137,57 +151,67 @@ function sliceStreamer() {
 }
 const streamerUrl = URL.createObjectURL(
   new Blob([`(${sliceStreamer.toString()})();`], { type: 'text/javascript' }));
-// A streaming worker started with this one, so that the run's first slice
-// does not wait for a worker to start (some tens of milliseconds); a file
-// opened again gets a new one.
-let readyStreamer = new Worker(streamerUrl);
-function takeStreamer() {
-  const streamer = readyStreamer || new Worker(streamerUrl);
-  readyStreamer = null;
-  return streamer;
+// The streaming workers are started with this one, so that the run's first
+// slice does not wait for workers to start (some tens of milliseconds); a
+// file opened again gets new ones.
+let readyStreamers = Array.from({ length: kStreamers }, () => new Worker(streamerUrl));
+function takeStreamers() {
+  const streamers = readyStreamers || Array.from({ length: kStreamers }, () => new Worker(streamerUrl));
+  readyStreamers = null;
+  return streamers;
 }
 
 class SliceReader {
   constructor(file) {
-    this.slices = [];
-    this.ended = false;
+    this.slices = new Map();  // index -> bytes, the slices come in any order
+    this.next = 0;            // the index of the slice a read takes from
+    this.count = Math.ceil(file.size / kSliceBytes);
+    this.errorAt = Infinity;  // the slice that could not be read
     this.error = null;
     this.waiter = null;
-    this.streamer = takeStreamer();
-    this.streamer.onmessage = (event) => {
-      const m = event.data;
-      if (m.type === 'slice') this.slices.push(m.bytes);
-      else if (m.type === 'end') this.ended = true;
-      else this.error = errorName(m);
-      if (this.waiter) this.waiter();
-    };
-    const buffers = Array.from({ length: kSlices }, () => new ArrayBuffer(kSliceBytes));
-    this.streamer.postMessage({ type: 'open', file, buffers }, buffers);
+    this.streamers = this.count > 0 ? takeStreamers() : [];
+    this.streamers.forEach((streamer, first) => {
+      streamer.onmessage = (event) => {
+        const m = event.data;
+        if (m.type === 'slice') {
+          this.slices.set(m.index, m.bytes);
+        } else if (m.index < this.errorAt) {
+          this.errorAt = m.index;
+          this.error = errorName(m);
+        }
+        if (this.waiter) this.waiter();
+      };
+      const buffers = Array.from({ length: kBuffersEach }, () => new ArrayBuffer(kSliceBytes));
+      streamer.postMessage({ type: 'open', file, first, step: kStreamers, sliceBytes: kSliceBytes, buffers },
+        buffers);
+    });
   }
   // put(bytes) copies the bytes into the program's buffer, done(count)
   // completes its read.
   read(size, put, done) {
-    if (this.slices.length > 0) {
-      const first = this.slices[0];
-      const n = Math.min(size, first.length);
-      put(first.subarray(0, n));
-      if (n === first.length) {
-        this.slices.shift();
-        this.streamer.postMessage({ type: 'buffer', buffer: first.buffer }, [first.buffer]);
+    const slice = this.slices.get(this.next);
+    if (slice) {
+      const n = Math.min(size, slice.length);
+      put(slice.subarray(0, n));
+      if (n === slice.length) {
+        this.slices.delete(this.next);
+        this.streamers[this.next % kStreamers].postMessage({ type: 'buffer', buffer: slice.buffer },
+          [slice.buffer]);
+        ++this.next;
       } else {
-        this.slices[0] = first.subarray(n);
+        this.slices.set(this.next, slice.subarray(n));
       }
       return done(n);
     }
-    if (this.error) return done(this.error);
-    if (this.ended) return done(0);
+    if (this.next >= this.errorAt) return done(this.error);
+    if (this.next >= this.count) return done(0);
     this.waiter = () => {
       this.waiter = null;
       this.read(size, put, done);
     };
   }
   cancel() {
-    this.streamer.terminate();
+    for (const streamer of this.streamers) streamer.terminate();
   }
 }
 
