@@ -75,6 +75,28 @@ void OutputChannel::writePieces(std::string_view bytes, std::span<const size_t> 
     if (mirror_.isOpen()) mirror_.append(bytes);
     return;
   }
+  if (screen_) {
+    // Each piece goes to the mirror as emit sends it; the screen takes the
+    // pieces in runs, each run before an append to the mirror that may write
+    // (and fail, with a prompt on the screen), so it shows at every such
+    // point what it would show with the pieces drawn one by one. A draw
+    // costs the same for many bytes as for a few.
+    size_t from = 0;
+    size_t drawn = 0;
+    for (size_t end : ends) {
+      if (mirror_.isOpen()) {
+        const std::string_view piece = bytes.substr(from, end - from);
+        if (!mirror_.buffersWhole(piece.size())) {
+          screen_->write(bytes.substr(drawn, end - drawn));
+          drawn = end;
+        }
+        if (int err = mirror_.append(piece)) mirrorFailed(err);
+      }
+      from = end;
+    }
+    if (drawn < from) screen_->write(bytes.substr(drawn, from - drawn));
+    return;
+  }
   size_t from = 0;
   for (size_t end : ends) {
     emit(bytes.substr(from, end - from));

@@ -175,36 +175,39 @@ TEST(MirrorTest, FullDeviceWriteFailureQuitRemovesTheIncompleteFile) {
 
 // Rows written as pieces at once must show exactly what piece by piece
 // shows, even when the mirror's write fails inside a row: the prompt comes
-// after the same piece.
+// after the same piece; on a screen too, which draws the pieces in runs.
 TEST(MirrorTest, FullDevicePiecesAtOnceShowWhatPieceByPieceShows) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const std::string row = "\r\n Anna Maria Smith          2000  1567  -433     3 ";
   const size_t ends[] = {3, 29, 35, 41, 47, 53};
-  auto shown = [&](bool atOnce) {
-    TempDir dir;
-    InDirectory in(dir.path());
-    std::filesystem::create_symlink("/dev/full", dir.file("kalv-elo.txt"));
-    FakeConsole fake;
-    fake.keys() = "d";
-    writeLine({std::string(1000, '-')});  // the console's buffer fills at another row
-    openMirror("kalv-elo.txt");
-    for (int i = 0; i < 3000; ++i) {  // the first write fails inside row 1237
-      if (atOnce) {
-        writePieces(row, ends);
-      } else {
-        size_t from = 0;
-        for (size_t end : ends) {
-          writeMore({std::string_view(row).substr(from, end - from)});
-          from = end;
+  for (int rows : {0, 25}) {
+    SCOPED_TRACE(rows);
+    auto shown = [&](bool atOnce) {
+      TempDir dir;
+      InDirectory in(dir.path());
+      std::filesystem::create_symlink("/dev/full", dir.file("kalv-elo.txt"));
+      FakeConsole fake(rows, rows ? 80 : 0);
+      fake.keys() = "d";
+      writeLine({std::string(1000, '-')});  // the console's buffer fills at another row
+      openMirror("kalv-elo.txt");
+      for (int i = 0; i < 3000; ++i) {  // the first write fails inside row 1237
+        if (atOnce) {
+          writePieces(row, ends);
+        } else {
+          size_t from = 0;
+          for (size_t end : ends) {
+            writeMore({std::string_view(row).substr(from, end - from)});
+            from = end;
+          }
         }
       }
-    }
-    closeMirror();
-    return fake.shown();
-  };
-  const std::string expected = shown(false);
-  EXPECT_NE(expected.find("Write error: kalv-elo.txt"), std::string::npos);
-  EXPECT_EQ(shown(true), expected);
+      closeMirror();
+      return fake.shown();
+    };
+    const std::string expected = shown(false);
+    EXPECT_NE(expected.find("Write error: kalv-elo.txt"), std::string::npos);
+    EXPECT_EQ(shown(true), expected);
+  }
 }
 
 TEST(MirrorTest, SecondWriterGetsSharingViolation) {

@@ -68,7 +68,8 @@ void CountingThread::handOver() {
     }
   }
   if (peer_) {
-    peer_->send({reinterpret_cast<const char*>(batch_.games.data()), batch_.count * sizeof(GameRecord)});
+    peer_->send(
+        {reinterpret_cast<const char*>(batch_.games.data()), batch_.count * sizeof(GameRecord)});
     batch_.count = 0;
     return;
   }
