@@ -250,10 +250,10 @@ void GameAccumulator::writeTallies() {
 
 namespace {
 
-// The bytes of a count handed over: the number of players and of kept
-// failures, then each player in record order (name, Elo, Games, Sum), then
-// each failure (field, line); numbers in the instances' own layout (they
-// are the same program).
+// The bytes of a count handed over: the width of a player's row, the
+// number of players and of kept failures, then each player's row in record
+// order with its Games and Sum written, then each failure (field, line);
+// numbers in the instances' own layout (they are the same program).
 template <class T>
 void putBytes(std::string& out, const T& value) {
   out.append(reinterpret_cast<const char*>(&value), sizeof value);
@@ -272,33 +272,34 @@ T takeBytes(std::string_view& in) {
 
 std::string GameAccumulator::takeCounted() {
   while (ahead_->queued > 0) countOldest();
-  std::string out;
+  writeTallies();
   const uint32_t players = players_.recordCount();
+  const uint32_t width = uint32_t(players_.recordBytes().size());
+  std::string out;
+  out.reserve(3 * sizeof(uint32_t) + size_t(players) * width +
+              deferred_.size() * sizeof(DeferredFailure));
+  putBytes(out, width);
   putBytes(out, players);
   putBytes(out, uint32_t(deferred_.size()));
   for (uint32_t record = 1; record <= players; ++record) {
     players_.go(record);
-    out.append(players_.getText(kPlayer));
-    putBytes(out, players_.getNumber(kElo));
-    putBytes(out, tallies_[record - 1]);
+    out.append(players_.recordBytes());
   }
   for (const DeferredFailure& d : deferred_) putBytes(out, d);
   return out;
 }
 
-// Each player is appended as countSide appends a new one.
+// The rows are appended as the count would have appended them, with the
+// Games and Sum its tallies would have written.
 void GameAccumulator::addCounted(std::string_view counted) {
+  const auto width = takeBytes<uint32_t>(counted);
   const auto players = takeBytes<uint32_t>(counted);
   const auto failures = takeBytes<uint32_t>(counted);
-  const size_t nameWidth = size_t(players_.field(kPlayer).width);
+  if (width != players_.recordBytes().size() || counted.size() / width < players)
+    throw std::runtime_error("a count handed over does not fit the player table");
   for (uint32_t i = 0; i < players; ++i) {
-    if (counted.size() < nameWidth) throw std::runtime_error("a count handed over is cut short");
-    const std::string_view name = counted.substr(0, nameWidth);
-    counted.remove_prefix(nameWidth);
-    players_.append();
-    players_.put(kPlayer, name);
-    players_.put(kElo, takeBytes<int64_t>(counted));
-    tallies_.push_back(takeBytes<Tally>(counted));
+    players_.appendCopy(counted.substr(0, width));
+    counted.remove_prefix(width);
   }
   for (uint32_t i = 0; i < failures; ++i) deferred_.push_back(takeBytes<DeferredFailure>(counted));
 }

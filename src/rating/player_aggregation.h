@@ -66,9 +66,10 @@ class GameAccumulator {
   void raiseDeferredFailures();
 
   // A count done by another instance of the program (CountingPeer): the
-  // one that counted gives, as bytes, the players' rows, tallies and kept
-  // failures of every game it was given; the other, which has counted no
-  // game, takes them as if it had counted those games itself.
+  // one that counted gives, as bytes, the players' rows (with Games and Sum
+  // written) and the kept failures of every game it was given; the other,
+  // which has counted no game, takes them as if it had counted those games
+  // itself, its failures still to raise.
   std::string takeCounted();
   void addCounted(std::string_view counted);
 

@@ -56,6 +56,11 @@ void RecordTable::append() {
   if (!orders_.empty()) pendingRecord_ = count_;
 }
 
+void RecordTable::appendCopy(std::string_view bytes) {
+  append();
+  std::memcpy(record(current_), bytes.data(), std::min(bytes.size(), blank_.size()));
+}
+
 void RecordTable::put(int field, std::string_view text) {
   if (!atRecord() || size_t(field) >= fields_.size()) return;
   char* bytes = record(current_) + offsets_[size_t(field)];

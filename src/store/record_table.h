@@ -57,6 +57,9 @@ class RecordTable {
 
   // Adds a blank record and makes it current.
   void append();
+  // Adds a record holding these bytes, the recordBytes() of a record of a
+  // table with the same fields, and makes it current.
+  void appendCopy(std::string_view bytes);
   // Store into a field of the current record; nothing at the end position.
   // A number that does not fit leaves the overflow marker and raises the
   // data-width failure.

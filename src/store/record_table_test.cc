@@ -68,6 +68,32 @@ TEST_F(RecordTableTest, AppendedRecordIsBlank) {
   EXPECT_EQ(table.displayText(kName), kBlankName);
 }
 
+// A record copied into a table of the same fields reads there as it reads
+// where it was made, an overflow marker and a blank field included.
+TEST_F(RecordTableTest, AppendedCopyReadsAsItsOriginal) {
+  table.append();
+  table.put(kName, "Anna");
+  table.put(kWhiteElo, int64_t(1500));
+  table.putOverflowMarker(kSum);
+  table.append();
+  RecordTable copy(testFields());
+  table.go(1);
+  copy.appendCopy(table.recordBytes());
+  table.go(2);
+  copy.appendCopy(table.recordBytes());
+  EXPECT_EQ(copy.recordCount(), 2u);
+  for (uint32_t record : {1u, 2u}) {
+    table.go(record);
+    copy.go(record);
+    EXPECT_EQ(copy.recordBytes(), table.recordBytes()) << record;
+    EXPECT_EQ(copy.getText(kName), table.getText(kName));
+    EXPECT_EQ(copy.getNumber(kWhiteElo), table.getNumber(kWhiteElo));
+    EXPECT_EQ(copy.displayText(kSum), table.displayText(kSum));
+  }
+  copy.go(1);
+  EXPECT_EQ(copy.recordBytes().substr(copy.fieldOffset(kSum)), "*********");
+}
+
 TEST_F(RecordTableTest, FieldsAreFoundWithoutRegardToCase) {
   EXPECT_EQ(table.fieldIndex("whiteelo"), kWhiteElo);
   EXPECT_EQ(table.fieldIndex("SUM"), kSum);

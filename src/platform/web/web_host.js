@@ -125,8 +125,10 @@ mergeInto(LibraryManager.library, {
   kalvoroHostRemove: function(name) { Module['kalvoroHost'].remove(UTF8ToString(name)); },
 
   kalvoroHostPeerStart: function() { return Module['kalvoroHost'].peerStart() ? 1 : 0; },
+  // The bytes are the module's own, valid only during the call: the host
+  // copies them.
   kalvoroHostPeerSend: function(bytes, size) {
-    Module['kalvoroHost'].peerSend(HEAPU8.slice(bytes, bytes + size));
+    Module['kalvoroHost'].peerSend(HEAPU8.subarray(bytes, bytes + size));
   },
   // The answer waits in the host until takeAnswer copies it in.
   kalvoroHostPeerFinish__deps: ['$kalvoroWait'],

@@ -222,6 +222,27 @@ let peerTaken = false;
 let peerFailed = false;
 let peerAnswered = null;  // completes the run's wait for the answer
 let peerMemoryBytes = 0;
+// What is sent goes to the peer in messages of up to kPeerMessageBytes,
+// each send's bytes whole in one of them: a message costs about as much as
+// counting some hundreds of games.
+const kPeerMessageBytes = 256 << 10;
+let peerPending = null;
+let peerFilled = 0;
+
+function postToPeer() {
+  if (peerFilled > 0) {
+    peerPort.postMessage({ type: 'bytes', bytes: peerPending.subarray(0, peerFilled) }, [peerPending.buffer]);
+  }
+  peerPending = null;
+  peerFilled = 0;
+}
+
+function sendToPeer(bytes) {
+  if (peerPending && peerFilled + bytes.length > peerPending.length) postToPeer();
+  if (!peerPending) peerPending = new Uint8Array(Math.max(kPeerMessageBytes, bytes.length));
+  peerPending.set(bytes, peerFilled);
+  peerFilled += bytes.length;
+}
 
 function peerFails() {
   peerFailed = true;
@@ -327,7 +348,7 @@ function startRun(start) {
       peerTaken = true;
       return true;
     },
-    peerSend: (bytes) => peerPort.postMessage({ type: 'bytes', bytes }, [bytes.buffer]),
+    peerSend: sendToPeer,
     peerFinish(done) {
       peerAnswered = (answer) => {
         peerAnswered = null;
@@ -338,6 +359,7 @@ function startRun(start) {
         peerMemoryBytes = event.data.memoryBytes;
         if (peerAnswered) peerAnswered(event.data.answer);
       };
+      postToPeer();
       peerPort.postMessage({ type: 'finish' });
     },
     remove(name) {
