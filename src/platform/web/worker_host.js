@@ -8,7 +8,7 @@
 // turns into keyboard bytes (web_keys.h). The worker sends the glyphs of the
 // code page ("glyphs", once its program is loaded), the cells to draw
 // ("cells"), and at the end the exit status with the listing files the run
-// left ("end"), or what stopped it ("stopped").
+// left, each as its chunks of bytes ("end"), or what stopped it ("stopped").
 //
 // The page makes each run's worker with a second one, the run's peer
 // (platform/peer.h), and joins the two by a message channel ("peerPort" to
@@ -372,12 +372,17 @@ function startRun(start) {
   const finish = (status) => {
     if (finished) return;
     finished = true;
+    // Each listing's chunks are handed over as they are (the page makes
+    // the file of them): a file made here would first have to reach the
+    // browser before the message could.
     const files = [];
+    const transfer = [];
     for (const [name, chunks] of listings) {
-      files.push({ name, blob: chunks ? new Blob(chunks, { type: 'text/plain' }) : null });
+      files.push({ name, chunks });
+      if (chunks) transfer.push(...chunks.map((c) => c.buffer));
     }
     postMessage({ type: 'end', status, files,
-      memoryBytes: (program ? program.HEAPU8.length : 0) + peerMemoryBytes });
+      memoryBytes: (program ? program.HEAPU8.length : 0) + peerMemoryBytes }, transfer);
   };
 
   program.kalvoroHost = host;
