@@ -17,9 +17,20 @@ namespace kalvoro::scan {
 
 // Ops: static uint64_t equal(const char* p, char c), the mask of the 64
 // bytes at p equal to c; kPopcount, whether the source's flags give a
-// population-count instruction.
+// population-count instruction. Optionally both(p, c, q, d), the mask of
+// the positions i where p[i] is c and q[i] is d, for an instruction set
+// whose compares are cheap beside their folding into a mask (both() then
+// folds once where two equal() calls fold twice).
 template <typename Ops>
 struct Kernel {
+  static uint64_t both(const char* p, char c, const char* q, char d) {
+    if constexpr (requires { Ops::both(p, c, q, d); }) {
+      return Ops::both(p, c, q, d);
+    } else {
+      return Ops::equal(p, c) & Ops::equal(q, d);
+    }
+  }
+
   // The marker as plain bytes, so that nothing here calls a function of
   // the standard library, which another source may compile for another
   // instruction set: the mark, then the four follower pairs.
@@ -40,13 +51,11 @@ struct Kernel {
     // Most windows of move text hold no mark byte: no followers to compare.
     if (marks != 0) {
       const char* f = m.followers;
-      uint64_t followed = (Ops::equal(p + 1, f[0]) & Ops::equal(p + 2, f[1])) |
-                          (Ops::equal(p + 1, f[2]) & Ops::equal(p + 2, f[3])) |
-                          (Ops::equal(p + 1, f[4]) & Ops::equal(p + 2, f[5])) |
-                          (Ops::equal(p + 1, f[6]) & Ops::equal(p + 2, f[7]));
+      uint64_t followed = both(p + 1, f[0], p + 2, f[1]) | both(p + 1, f[2], p + 2, f[3]) |
+                          both(p + 1, f[4], p + 2, f[5]) | both(p + 1, f[6], p + 2, f[7]);
       marks &= followed;
     }
-    WindowBits result{Ops::equal(p, '\n') & Ops::equal(p - 1, '\r'), marks};
+    WindowBits result{both(p, '\n', p - 1, '\r'), marks};
     if (size < kScanWindow) {
       uint64_t keep = (uint64_t(1) << size) - 1;
       result.ends &= keep;

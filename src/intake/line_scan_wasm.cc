@@ -22,6 +22,17 @@ struct WasmSimdOps {
     };
     return bits(0) | bits(1) << 16 | bits(2) << 32 | bits(3) << 48;
   }
+  // Two compares joined before the fold to a mask, the costlier step here.
+  static uint64_t both(const char* p, char c, const char* q, char d) {
+    const v128_t first = wasm_i8x16_splat(c);
+    const v128_t second = wasm_i8x16_splat(d);
+    auto bits = [&](size_t i) {
+      return uint64_t(uint16_t(
+          wasm_i8x16_bitmask(wasm_v128_and(wasm_i8x16_eq(wasm_v128_load(p + 16 * i), first),
+                                           wasm_i8x16_eq(wasm_v128_load(q + 16 * i), second)))));
+    };
+    return bits(0) | bits(1) << 16 | bits(2) << 32 | bits(3) << 48;
+  }
   static constexpr bool kPopcount = true;
 };
 
