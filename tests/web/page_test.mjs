@@ -250,6 +250,38 @@ test('a build whose program does not load here: the page goes on with the other'
   }
 });
 
+test('a file of many games counted by the peer, and by the run itself where the peer does not load', async () => {
+  const dir = tempDir();
+  const file = path.join(dir, 'many.pgn');
+  const r = spawnSync('python3', [path.join(options.source, 'scripts/gen_pgn.py'), '--games', '3000', '--players', '400',
+    '--seed', '11', '--out', file]);
+  if (r.status !== 0) throw new Error('gen_pgn.py failed');
+  const bytes = fs.readFileSync(file);
+  const linux = linuxRun({ 'many.pgn': bytes }, 'many.pgn');
+  for (const peerLoads of [true, false]) {
+    // Every second worker the page makes from its build is a run's peer.
+    const page = await openPage(fileUrl, {
+      beforeLoad: peerLoads ? null : () => {
+        const PageWorker = window.Worker;
+        let made = 0;
+        window.Worker = function (url) {
+          if (++made % 2 === 0 && url.startsWith('blob:')) {
+            return new PageWorker(URL.createObjectURL(new Blob(['throw new Error("no peer here")'])));
+          }
+          return new PageWorker(url);
+        };
+      },
+    });
+    await startRun(page, 'many.pgn', bytes);
+    const end = await waitForEnd(page);
+    sameEnd(end, linux, peerLoads ? 'counted by the peer' : 'without a peer');
+    const byPeer = await page.evaluate(() => window.kalvoroPage.countedByPeer);
+    if (byPeer !== peerLoads) throw new Error(`peer loads ${peerLoads}, counted by the peer ${byPeer}`);
+    await page.close();
+  }
+  fs.rmSync(dir, { recursive: true, force: true });
+});
+
 test('prompt by key, by each button, and left by Alt+C', async () => {
   const linuxAtPrompt = linuxRun({ 'g.pgn': wideRating }, 'g.pgn', { at: 'Default ' });
   if (linuxAtPrompt.status !== 'status stopped') throw new Error('the Linux run showed no prompt');

@@ -381,7 +381,7 @@ function startRun(start) {
       files.push({ name, chunks });
       if (chunks) transfer.push(...chunks.map((c) => c.buffer));
     }
-    postMessage({ type: 'end', status, files,
+    postMessage({ type: 'end', status, files, countedByPeer: peerMemoryBytes > 0,
       memoryBytes: (program ? program.HEAPU8.length : 0) + peerMemoryBytes }, transfer);
   };
 
