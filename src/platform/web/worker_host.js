@@ -107,7 +107,7 @@ function decodeBase64(text) {
 // streamer once it is used up. So the browser reads ahead while the
 // program computes, and nothing but those buffers is ever held: no garbage
 // for every slice, no copy of the file.
-const kStreamers = 4;
+const kStreamers = 6;
 const kBuffersEach = 2;
 const kSliceBytes = 2 << 20;
 
