@@ -1,7 +1,7 @@
 // The WebAssembly SIMD scanner of the web build. Every browser that runs
 // the page has 128-bit SIMD (a module that uses it does not load where it is
-// missing, so there is no check at run time); only this source is compiled
-// with -msimd128.
+// missing, so there is no check at run time); only this source and the tag
+// rules' are compiled with -msimd128.
 #if defined(__wasm_simd128__)
 #include <wasm_simd128.h>
 

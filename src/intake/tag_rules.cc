@@ -14,6 +14,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace kalvoro {
@@ -228,22 +230,43 @@ static_assert(std::all_of(std::begin(kRules), std::end(kRules), [](const TagRule
          rule.openingText.find('"') == rule.openingText.size() - 1;
 }));
 
+// The masks of the bytes equal to '[' and to '"' among the 16 at p, where
+// the build has 16-byte compares (SSE2, WebAssembly SIMD).
+#if defined(__SSE2__)
+constexpr bool kFramingMasks = true;
+inline void framingMasks(const char* p, uint32_t& brackets, uint32_t& quotes) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  brackets = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('['))));
+  quotes = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))));
+}
+#elif defined(__wasm_simd128__)
+constexpr bool kFramingMasks = true;
+inline void framingMasks(const char* p, uint32_t& brackets, uint32_t& quotes) {
+  const v128_t bytes = wasm_v128_load(p);
+  brackets = uint32_t(uint16_t(wasm_i8x16_bitmask(wasm_i8x16_eq(bytes, wasm_i8x16_splat('[')))));
+  quotes = uint32_t(uint16_t(wasm_i8x16_bitmask(wasm_i8x16_eq(bytes, wasm_i8x16_splat('"')))));
+}
+#else
+constexpr bool kFramingMasks = false;
+inline void framingMasks(const char*, uint32_t& brackets, uint32_t& quotes) {
+  brackets = quotes = 0;
+}
+#endif
+
 // Whether the line's only "[" is its first byte and its only double quotes
 // stand at `open` - 1 and at `close`: for a line of 16 to 64 bytes, the
 // places of both bytes as bit masks, made 16 bytes at a time with loads kept
 // inside the line; otherwise the bytes between are looked at one by one.
 inline __attribute__((always_inline)) bool onlyFramingMarks(std::string_view line, size_t open,
                                                             size_t close) {
-#if defined(__SSE2__)
-  if (line.size() >= 16 && line.size() <= 64) {
-    const __m128i bracket = _mm_set1_epi8('[');
-    const __m128i quote = _mm_set1_epi8('"');
+  if (kFramingMasks && line.size() >= 16 && line.size() <= 64) {
     uint64_t brackets = 0;
     uint64_t quotes = 0;
     auto take = [&](size_t at) {
-      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + at));
-      brackets |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, bracket)))) << at;
-      quotes |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote)))) << at;
+      uint32_t b, q;
+      framingMasks(line.data() + at, b, q);
+      brackets |= uint64_t(b) << at;
+      quotes |= uint64_t(q) << at;
     };
     // The first and last 16 bytes, and those between for a line of more
     // than 32 bytes.
@@ -252,7 +275,6 @@ inline __attribute__((always_inline)) bool onlyFramingMarks(std::string_view lin
     take(line.size() - 16);
     return brackets == 1 && quotes == ((uint64_t(1) << (open - 1)) | (uint64_t(1) << close));
   }
-#endif
   for (size_t i = open; i < close; ++i) {
     if (line[i] == '[' || line[i] == '"') return false;
   }
