@@ -11,8 +11,10 @@
 #      not: a terminal, or a standard input that never ends (the host reads
 #      it whole before the run);
 #   3. the page in the machine's Chromium, headless (tests/web/page_test.mjs):
-#      the example, the failure prompt answered by key, by a click on each
-#      button and left by Alt+C, Alt+C while the file is read, a file
+#      the example, a file of many games counted by the run's peer and by
+#      the run itself where the peer does not load, the failure prompt
+#      answered by key, by a click on each button and left by Alt+C, Alt+C
+#      while the file is read, a file
 #      dropped on the page, a listing the chosen folder refuses, progress
 #      lines of a file of 200,000 lines, names with every byte value, files
 #      without CR LF, empty or with a tag line of 5 MB, a slice the browser
