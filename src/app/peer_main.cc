@@ -50,5 +50,5 @@ long kalvoroPeerFinish(void* job) {
 
 const char* kalvoroPeerAnswer(void* job) { return static_cast<PeerJob*>(job)->answer.data(); }
 
-void kalvoroPeerClose(void* job) { std::unique_ptr<PeerJob> owned(static_cast<PeerJob*>(job)); }
+void kalvoroPeerClose(void* job) { std::default_delete<PeerJob>()(static_cast<PeerJob*>(job)); }
 }
