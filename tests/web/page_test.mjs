@@ -392,12 +392,14 @@ test('progress lines while a file of 200,000 lines is read; a second file refuse
 });
 
 test('Alt+C while the file is read cancels the run there', async () => {
-  // 200 MB of one game over and over: long enough to be read when the key
-  // comes, quick to make.
+  // 300 MB of one game over and over, nearly all tag lines (the slowest
+  // lines to read): long enough to be read when the key comes, which the
+  // program takes at its next look at the keys (here, some five to eight
+  // million lines into the file's 22 million), quick to make.
   const dir = tempDir();
   const file = path.join(dir, 'big.pgn');
-  const one = Buffer.from(game('Adams, Ann', 'Bird, Bo', '1-0', '1500', '1400') + '1. e4 e5 2. Nf3 Nc6\r\n'.repeat(8), 'latin1');
-  fs.writeFileSync(file, Buffer.concat(Array(Math.ceil((200 << 20) / one.length)).fill(one)));
+  const one = Buffer.from(game('Adams, Ann', 'Bird, Bo', '1-0', '1500', '1400'), 'latin1');
+  fs.writeFileSync(file, Buffer.concat(Array(Math.ceil((300 << 20) / one.length)).fill(one)));
   const page = await openPage();
   await (await page.$('#chooser')).uploadFile(file);
   // The key goes as soon as a progress line is drawn (waitForText would
