@@ -18,8 +18,10 @@ namespace kalvoro {
 
 namespace {
 
-// The shortest time between two pictures of the grid handed to the page.
-constexpr double kShowEveryMs = 16;
+// The shortest time between two pictures of the grid handed to the page:
+// some thirty a second, as drawing one takes the page's own thread a while
+// (the run's end waits behind it).
+constexpr double kShowEveryMs = 33;
 
 class WebScreen : public Screen {
  public:
