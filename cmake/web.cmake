@@ -6,9 +6,10 @@
 #
 # Only the host's waits suspend the program: the wait for a key, the read of
 # the game file's next slices, the count's answer from the peer and, when
-# the listings go into a folder the user picked, the listing file's calls. The page holds the program built
-# twice, once for each way of suspending it: by JS promise integration
-# (KALVORO_WEB_SUSPEND=jspi: the host's waiting calls return a promise, the
+# the listings go into a folder the user picked, the listing file's calls.
+# The page holds the program built twice, once for each way of suspending
+# it: by JS promise integration (KALVORO_WEB_SUSPEND=jspi: the host's
+# waiting calls return a promise, the
 # browser keeps the program's stack meanwhile; quicker, with WebAssembly's
 # own exceptions) where the browser has it, else by Asyncify (the module
 # unwinds and rewinds its stack itself). This tree builds the Asyncify one,

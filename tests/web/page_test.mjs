@@ -38,6 +38,15 @@ function tempDir() {
   return fs.mkdtempSync(path.join(os.tmpdir(), 'kalvoro-web-'));
 }
 
+// A game file made by scripts/gen_pgn.py in `dir`: its path.
+function generatedFile(dir, name, games, players, seed) {
+  const file = path.join(dir, name);
+  const r = spawnSync('python3', [path.join(options.source, 'scripts/gen_pgn.py'), '--games', String(games),
+    '--players', String(players), '--seed', String(seed), '--out', file]);
+  if (r.status !== 0) throw new Error('gen_pgn.py failed');
+  return file;
+}
+
 function listingsIn(dir) {
   const out = {};
   for (const name of kListings) {
@@ -252,10 +261,7 @@ test('a build whose program does not load here: the page goes on with the other'
 
 test('a file of many games counted by the peer, and by the run itself where the peer does not load', async () => {
   const dir = tempDir();
-  const file = path.join(dir, 'many.pgn');
-  const r = spawnSync('python3', [path.join(options.source, 'scripts/gen_pgn.py'), '--games', '3000', '--players', '400',
-    '--seed', '11', '--out', file]);
-  if (r.status !== 0) throw new Error('gen_pgn.py failed');
+  const file = generatedFile(dir, 'many.pgn', 3000, 400, 11);
   const bytes = fs.readFileSync(file);
   const linux = linuxRun({ 'many.pgn': bytes }, 'many.pgn');
   for (const peerLoads of [true, false]) {
@@ -347,10 +353,7 @@ test('a listing the folder refuses: the prompt, then Retry', async () => {
 
 test('progress lines while a file of 200,000 lines is read; a second file refused meanwhile, then dropped and run', async () => {
   const dir = tempDir();
-  const file = path.join(dir, 'big.pgn');
-  const r = spawnSync('python3', [path.join(options.source, 'scripts/gen_pgn.py'), '--games', '12000', '--players', '900',
-    '--seed', '7', '--out', file]);
-  if (r.status !== 0) throw new Error('gen_pgn.py failed');
+  const file = generatedFile(dir, 'big.pgn', 12000, 900, 7);
   const lines = fs.readFileSync(file, 'latin1').split('\r\n').length - 1;
   if (lines < 200000) throw new Error(`only ${lines} lines`);
   const page = await openPage();
