@@ -153,7 +153,7 @@ const streamerUrl = URL.createObjectURL(
   new Blob([`(${sliceStreamer.toString()})();`], { type: 'text/javascript' }));
 // The streaming workers are started with this one, so that the run's first
 // slice does not wait for workers to start (some tens of milliseconds); a
-// file opened again gets new ones.
+// file opened again gets new ones, and a peer, which reads no file, none.
 let readyStreamers = Array.from({ length: kStreamers }, () => new Worker(streamerUrl));
 function takeStreamers() {
   const streamers = readyStreamers || Array.from({ length: kStreamers }, () => new Worker(streamerUrl));
@@ -468,6 +468,8 @@ self.onmessage = (event) => {
   } else if (message.type === 'peerFailed') {
     peerFails();
   } else if (message.type === 'peer') {
+    for (const streamer of readyStreamers || []) streamer.terminate();
+    readyStreamers = null;
     if (program) servePeer(message.port);
     else pendingPeer = message.port;
   }
