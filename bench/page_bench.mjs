@@ -37,53 +37,69 @@ function renderers() {
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const browser = await launchChromium();
 
-for (const file of files) for (const build of ['jspi', 'asyncify']) {
-  const nativeWall = [], nativeRss = [], pageWall = [], tabBefore = [], tabPeak = [], moduleBytes = [];
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kalvoro-bench-'));
-  for (let i = 0; i < runs; ++i) {
-    const start = process.hrtime.bigint();
-    const r = spawnSync('/usr/bin/time', ['-f', '%M', path.resolve(native), path.resolve(file)], { cwd: dir, stdio: ['ignore', 'ignore', 'pipe'], encoding: 'utf8' });
-    nativeWall.push(Number(process.hrtime.bigint() - start) / 1e6);
-    nativeRss.push(Number(r.stderr.trim().split('\n').pop()) * 1024);
+for (const file of files)
+  for (const build of ['jspi', 'asyncify']) {
+    const nativeWall = [],
+      nativeRss = [],
+      pageWall = [],
+      tabBefore = [],
+      tabPeak = [],
+      moduleBytes = [];
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kalvoro-bench-'));
+    for (let i = 0; i < runs; ++i) {
+      const start = process.hrtime.bigint();
+      const r = spawnSync('/usr/bin/time', ['-f', '%M', path.resolve(native), path.resolve(file)], {
+        cwd: dir,
+        stdio: ['ignore', 'ignore', 'pipe'],
+        encoding: 'utf8',
+      });
+      nativeWall.push(Number(process.hrtime.bigint() - start) / 1e6);
+      nativeRss.push(Number(r.stderr.trim().split('\n').pop()) * 1024);
 
-    const page = await browser.newPage();
-    await page.goto('file://' + path.resolve(pageFile));
-    if (await page.evaluate(() => window.kalvoroPage.build()) !== build) {
-      await page.evaluate((b) => window.kalvoroPage.useBuild(b), build);
+      const page = await browser.newPage();
+      await page.goto('file://' + path.resolve(pageFile));
+      if ((await page.evaluate(() => window.kalvoroPage.build())) !== build) {
+        await page.evaluate((b) => window.kalvoroPage.useBuild(b), build);
+      }
+      // A user picks the file some time after the page opened: its worker has
+      // its program loaded by then.
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      const input = await page.$('#chooser');
+      const before = renderers();
+      const peak = new Map();
+      const sampler = setInterval(() => {
+        for (const [pid, size] of renderers()) peak.set(pid, Math.max(peak.get(pid) || 0, size));
+      }, 50);
+      await input.uploadFile(path.resolve(file));
+      await page.waitForFunction(() => !window.kalvoroPage.running, { timeout: 600000, polling: 10 });
+      clearInterval(sampler);
+      let tab = null;
+      for (const [pid, size] of peak) {
+        const growth = size - (before.get(pid) || 0);
+        if (!tab || growth > tab.growth) tab = { growth, before: before.get(pid) || 0, peak: size };
+      }
+      const r2 = await page.evaluate(() => ({
+        ms: window.kalvoroPage.endedAt - window.kalvoroPage.startedAt,
+        status: window.kalvoroPage.status,
+        stopped: window.kalvoroPage.stopped,
+        memory: window.kalvoroPage.memoryBytes,
+      }));
+      if (r2.status !== 0) throw new Error(`the page's run: status ${r2.status} ${r2.stopped}`);
+      pageWall.push(r2.ms);
+      tabBefore.push(tab.before);
+      tabPeak.push(tab.peak);
+      moduleBytes.push(r2.memory);
+      await page.close();
     }
-    // A user picks the file some time after the page opened: its worker has
-    // its program loaded by then.
-    await new Promise((resolve) => setTimeout(resolve, 1000));
-    const input = await page.$('#chooser');
-    const before = renderers();
-    const peak = new Map();
-    const sampler = setInterval(() => {
-      for (const [pid, size] of renderers()) peak.set(pid, Math.max(peak.get(pid) || 0, size));
-    }, 50);
-    await input.uploadFile(path.resolve(file));
-    await page.waitForFunction(() => !window.kalvoroPage.running, { timeout: 600000, polling: 10 });
-    clearInterval(sampler);
-    let tab = null;
-    for (const [pid, size] of peak) {
-      const growth = size - (before.get(pid) || 0);
-      if (!tab || growth > tab.growth) tab = { growth, before: before.get(pid) || 0, peak: size };
-    }
-    const r2 = await page.evaluate(() => ({ ms: window.kalvoroPage.endedAt - window.kalvoroPage.startedAt,
-      status: window.kalvoroPage.status, stopped: window.kalvoroPage.stopped, memory: window.kalvoroPage.memoryBytes }));
-    if (r2.status !== 0) throw new Error(`the page's run: status ${r2.status} ${r2.stopped}`);
-    pageWall.push(r2.ms);
-    tabBefore.push(tab.before);
-    tabPeak.push(tab.peak);
-    moduleBytes.push(r2.memory);
-    await page.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+    const mb = (x) => (x / 1048576).toFixed(1);
+    const size = fs.statSync(file).size;
+    console.log(
+      `${path.basename(file)} (${mb(size)} MiB), the ${build} build: native ${Math.min(...nativeWall).toFixed(0)} / ` +
+        `${median(nativeWall).toFixed(0)} ms, peak RSS ${mb(Math.max(...nativeRss))} MiB; page ` +
+        `${Math.min(...pageWall).toFixed(0)} / ${median(pageWall).toFixed(0)} ms (median ${(median(pageWall) / median(nativeWall)).toFixed(2)} x native), ` +
+        `module memory ${mb(Math.max(...moduleBytes))} MiB, the tab's renderer ${mb(Math.max(...tabBefore))} MiB resident ` +
+        `before the run and ${mb(Math.max(...tabPeak))} MiB at most during it`,
+    );
   }
-  fs.rmSync(dir, { recursive: true, force: true });
-  const mb = (x) => (x / 1048576).toFixed(1);
-  const size = fs.statSync(file).size;
-  console.log(`${path.basename(file)} (${mb(size)} MiB), the ${build} build: native ${Math.min(...nativeWall).toFixed(0)} / ` +
-    `${median(nativeWall).toFixed(0)} ms, peak RSS ${mb(Math.max(...nativeRss))} MiB; page ` +
-    `${Math.min(...pageWall).toFixed(0)} / ${median(pageWall).toFixed(0)} ms (median ${(median(pageWall) / median(nativeWall)).toFixed(2)} x native), ` +
-    `module memory ${mb(Math.max(...moduleBytes))} MiB, the tab's renderer ${mb(Math.max(...tabBefore))} MiB resident ` +
-    `before the run and ${mb(Math.max(...tabPeak))} MiB at most during it`);
-}
 await browser.close();

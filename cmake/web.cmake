@@ -57,20 +57,21 @@ ExternalProject_Add(kalvoro_jspi
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON)
 
-# The page: its template with the worker's host and both builds of the
-# program inlined.
+# The page: its template with its scripts bundled and both builds of the
+# program inlined; and the test build of the page, which the tests drive.
+file(GLOB kalvoro_web_modules CONFIGURE_DEPENDS ${kalvoro_web_dir}/*.mjs)
 set(kalvoro_page ${CMAKE_BINARY_DIR}/kalvoro.html)
-add_custom_command(OUTPUT ${kalvoro_page}
-  COMMAND node ${kalvoro_web_dir}/make_page.mjs ${kalvoro_web_dir}/page.html
-          ${kalvoro_web_dir}/worker_host.js $<TARGET_FILE:kalvoro> ${CMAKE_BINARY_DIR}/kalvoro.wasm
-          ${kalvoro_jspi_dir}/kalvoro.js ${kalvoro_jspi_dir}/kalvoro.wasm ${kalvoro_web_waits}
-          ${PROJECT_VERSION} ${kalvoro_page}
+set(kalvoro_test_page ${CMAKE_BINARY_DIR}/kalvoro-test.html)
+set(kalvoro_page_inputs $<TARGET_FILE:kalvoro> ${CMAKE_BINARY_DIR}/kalvoro.wasm
+  ${kalvoro_jspi_dir}/kalvoro.js ${kalvoro_jspi_dir}/kalvoro.wasm ${kalvoro_web_waits} ${PROJECT_VERSION})
+add_custom_command(OUTPUT ${kalvoro_page} ${kalvoro_test_page}
+  COMMAND node ${kalvoro_web_dir}/make_page.mjs ${kalvoro_page_inputs} ${kalvoro_page}
+  COMMAND node ${kalvoro_web_dir}/make_page.mjs --test ${kalvoro_page_inputs} ${kalvoro_test_page}
   DEPENDS kalvoro kalvoro_jspi ${kalvoro_jspi_dir}/kalvoro.js ${kalvoro_jspi_dir}/kalvoro.wasm
-          ${kalvoro_web_dir}/make_page.mjs ${kalvoro_web_dir}/page.html
-          ${kalvoro_web_dir}/worker_host.js
-  COMMENT "Making the page kalvoro.html"
+          ${kalvoro_web_dir}/page.html ${kalvoro_web_modules}
+  COMMENT "Making the page kalvoro.html and its test build"
   VERBATIM)
-add_custom_target(kalvoro_page ALL DEPENDS ${kalvoro_page})
+add_custom_target(kalvoro_page ALL DEPENDS ${kalvoro_page} ${kalvoro_test_page})
 
 # The release zip's content (scripts/release.sh): the page and its read-me.
 configure_file(${CMAKE_SOURCE_DIR}/docs/README-web.txt ${CMAKE_BINARY_DIR}/README-web.txt @ONLY)

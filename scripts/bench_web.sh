@@ -18,5 +18,6 @@ fi
 mkdir -p "$work"
 [ -s "$work/200mb.pgn" ] || python3 scripts/gen_pgn.py --games 300000 --players 25000 --seed 7 --out "$work/200mb.pgn"
 [ -s "$work/1gb-120k.pgn" ] || python3 scripts/gen_pgn.py --games 1500000 --players 120000 --seed 7 --out "$work/1gb-120k.pgn"
-(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
-node bench/page_bench.mjs "$web/kalvoro.html" "$linux/kalvoro" "$runs" "$work/200mb.pgn" "$work/1gb-120k.pgn"
+scripts/setup.sh browser
+npm ci --no-audit --no-fund --loglevel=error
+node bench/page_bench.mjs "$web/kalvoro-test.html" "$linux/kalvoro" "$runs" "$work/200mb.pgn" "$work/1gb-120k.pgn"

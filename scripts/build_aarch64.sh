@@ -18,7 +18,7 @@ root="$PWD"
 cross="$(realpath -m "${1:-build-arm64}")"
 linux="$(realpath -m "${2:-build}")"
 jobs="$(nproc)"
-scripts/setup.sh
+scripts/setup.sh test arm64
 
 step() { printf '\n== %s (%ds so far)\n' "$1" "$SECONDS"; }
 

@@ -8,7 +8,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="$(realpath -m "${1:-build-web}")"
-scripts/setup.sh
+scripts/setup.sh web
+# The page's bundler and checks, from the lock file.
+npm ci --no-audit --no-fund --loglevel=error
 # Debian's emcc finds its node modules (acorn, for the optimiser) only here.
 export NODE_PATH=/usr/share/nodejs
 # Release at -O2 as the other cross builds.

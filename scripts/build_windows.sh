@@ -6,7 +6,7 @@
 # ended on the way out. Nothing runs on the caller's terminal.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh test windows
 build=build-win
 # Release at -O2 without debug information: a third less compile time than
 # with it, a small kalvoro.exe, and clear of GCC 12's false -Wrestrict at -O3.

@@ -19,7 +19,7 @@ cd "$(dirname "$0")/.."
 root="$PWD"
 jobs="$(nproc)"
 fuzzSeconds="${FUZZ_SECONDS:-15}"
-scripts/setup.sh
+scripts/setup.sh test checks
 
 step() { printf '\n== %s (%ds so far)\n' "$1" "$SECONDS"; }
 

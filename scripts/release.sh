@@ -26,7 +26,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 out="$(realpath -m "${1:-release}")"
-scripts/setup.sh
+scripts/setup.sh all
 
 export LC_ALL=C TZ=UTC
 umask 022
@@ -113,6 +113,8 @@ cmake --build "$out/build-win64" -j "$jobs" --target kalvoro_windows_docs >>"$ou
 winzip win64 "kalvoro-$version-win64"
 
 echo "release: the web page"
+# The page's bundler, from the lock file.
+(cd "$root" && npm ci --no-audit --no-fund --loglevel=error)
 # Debian's emcc finds its node modules (acorn, for the optimiser) only here;
 # the toolchain file is the one emcmake gives cmake.
 export NODE_PATH=/usr/share/nodejs

@@ -145,9 +145,9 @@ if [ ! -f "$linux/CMakeCache.txt" ]; then
   cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 cmake --build "$linux" -j "$(nproc)" --target kalvoro kalvoro_fault_driver kalvoro_linux_screen >/dev/null
-(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+npm ci --no-audit --no-fund --loglevel=error
 setsid -w node tests/web/page_test.mjs --page "$page" --linux "$linux/kalvoro" --screen "$linux/kalvoro_linux_screen" \
-  --fault-driver "$linux/kalvoro_fault_driver" --source "$root" --artefacts "$work/web-artefacts" --only example \
+  --fault-driver "$linux/kalvoro_fault_driver" --source "$root" --artefacts "$work/web-artefacts" --only 'the shipped page' \
   </dev/null || fail "the web zip's page does not run the example as Linux does"
 
 step "release_check: all passed"

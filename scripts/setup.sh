@@ -1,20 +1,46 @@
 #!/usr/bin/env bash
-# Installs what building and testing kalvoro needs on a fresh Debian machine.
-# Does nothing when everything is there already.
+# Installs what a fresh Debian machine lacks for one part of the work, and
+# nothing more; does nothing when everything is there already.
+#
+#   scripts/setup.sh [PART ...]    (default: build)
+#
+#   build     the native program: cmake, ninja, g++
+#   test      the native tests: GoogleTest, Google Benchmark, and the
+#             package test's groff, man-db and dpkg-dev
+#   windows   mingw-w64 cross compilers, and Wine to run their tests
+#             (64-bit Wine alone; no i386 architecture is needed)
+#   arm64     the ARM64 cross compiler, and qemu-user to run it
+#   web       emscripten, googletest's sources for its unit tests, and
+#             node with npm for the page's bundler and checks
+#   browser   Chromium, which the page's tests drive
+#   checks    the hardening checks: clang and its sanitizer runtime,
+#             clang-tidy, cppcheck, valgrind
+#   release   zip, unzip and file for the release's archives
+#   all       every part
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev groff-base man-db dpkg-dev
-          clang libclang-rt-14-dev clang-tidy cppcheck valgrind
-          # the Windows build: mingw-w64 cross compilers, and Wine to run its
-          # tests (64-bit Wine alone; no i386 architecture is needed)
-          g++-mingw-w64-x86-64 wine wine64
-          # the ARM64 Linux build: the cross compiler, and qemu-user to run it
-          g++-aarch64-linux-gnu qemu-user
-          # the web page: emscripten to build it, googletest's sources for its
-          # unit tests, Chromium to test it (driven by puppeteer-core from npm)
-          emscripten googletest chromium
-          # the release: the Windows zip, and the file checks
-          zip unzip file)
+declare -A parts=(
+  [build]="cmake ninja-build g++"
+  [test]="cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev groff-base man-db dpkg-dev"
+  [windows]="g++-mingw-w64-x86-64 wine wine64"
+  [arm64]="g++-aarch64-linux-gnu qemu-user"
+  [web]="emscripten googletest"
+  [browser]="chromium"
+  [checks]="clang libclang-rt-14-dev clang-tidy cppcheck valgrind"
+  [release]="zip unzip file"
+)
+wanted=("$@")
+((${#wanted[@]})) || wanted=(build)
+[ "${wanted[*]}" != all ] || wanted=(build test windows arm64 web browser checks release)
+
+packages=()
+for part in "${wanted[@]}"; do
+  [ -n "${parts[$part]+x}" ] || { echo "setup.sh: no part \"$part\" (see its header)" >&2; exit 2; }
+  read -r -a more <<<"${parts[$part]}"
+  packages+=("${more[@]}")
+  # node and npm may come from elsewhere than Debian's packages.
+  if [ "$part" = web ] && ! command -v npm >/dev/null; then packages+=(nodejs npm); fi
+done
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

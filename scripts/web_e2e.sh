@@ -16,7 +16,7 @@
 #      answered by key, by a click on each button and left by Alt+C, Alt+C
 #      while the file is read, a file
 #      dropped on the page, a listing the chosen folder refuses, progress
-#      lines of a file of 200,000 lines, names with every byte value, files
+#      lines of a file of 2,000,000 lines, names with every byte value, files
 #      without CR LF, empty or with a tag line of 5 MB, a slice the browser
 #      cannot read, "File not found!" and the usage text, and a sample of the
 #      kept inputs; the page's cells against the Linux terminal's screen. Screenshots go to WEB_ARTEFACTS (default
@@ -56,10 +56,11 @@ for program in "$web/kalvoro.js" "$web/jspi/kalvoro.js"; do
 done
 
 step "the page in Chromium"
-(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+scripts/setup.sh browser
+npm ci --no-audit --no-fund --loglevel=error
 for build in jspi asyncify; do
   echo "the page with the $build build"
-  setsid -w node tests/web/page_test.mjs --page "$web/kalvoro.html" --linux "$linux/kalvoro" --build "$build" \
+  setsid -w node tests/web/page_test.mjs --page "$web/kalvoro-test.html" --shipped "$web/kalvoro.html" --linux "$linux/kalvoro" --build "$build" \
     --screen "$linux/kalvoro_linux_screen" --fault-driver "$linux/kalvoro_fault_driver" --source "$root" \
     --run-input-files "$linux/kalvoro_run_input_files" --artefacts "$artefacts/$build" </dev/null
 done

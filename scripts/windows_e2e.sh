@@ -30,7 +30,7 @@ jobs="$(nproc)"
 
 step() { printf '\n== %s (%ds so far)\n' "$1" "$SECONDS"; }
 
-scripts/setup.sh
+scripts/setup.sh test windows
 for tool in wine wineserver; do
   command -v "$tool" >/dev/null || { echo "windows_e2e: $tool is missing (scripts/setup.sh)" >&2; exit 1; }
 done

@@ -8,7 +8,11 @@
 //   node page_test.mjs --page PAGE_HTML --linux KALVORO --screen KALVORO_LINUX_SCREEN
 //        --fault-driver KALVORO_FAULT_DRIVER --source SOURCE_DIR --artefacts DIR
 //        [--build jspi|asyncify] [--run-input-files KALVORO_RUN_INPUT_FILES]
-//        [--corpus-every N] [--only NAME]
+//        [--corpus-every N] [--only NAME] [--shipped SHIPPED_PAGE_HTML]
+//
+// --page: the test build of the page (kalvoro-test.html), which lets the
+// tests read the grid and the run's state; --shipped: the page as shipped,
+// which one case drives by its controls alone (default: --page).
 //
 // --build: the build of the program the page runs (its own choice when not
 // given). The page picks jspi where the browser has JS promise integration,
@@ -41,8 +45,17 @@ function tempDir() {
 // A game file made by scripts/gen_pgn.py in `dir`: its path.
 function generatedFile(dir, name, games, players, seed) {
   const file = path.join(dir, name);
-  const r = spawnSync('python3', [path.join(options.source, 'scripts/gen_pgn.py'), '--games', String(games),
-    '--players', String(players), '--seed', String(seed), '--out', file]);
+  const r = spawnSync('python3', [
+    path.join(options.source, 'scripts/gen_pgn.py'),
+    '--games',
+    String(games),
+    '--players',
+    String(players),
+    '--seed',
+    String(seed),
+    '--out',
+    file,
+  ]);
   if (r.status !== 0) throw new Error('gen_pgn.py failed');
   return file;
 }
@@ -67,13 +80,19 @@ function linuxScreen(dir, argument, how = {}) {
   if (how.then) args.push('--then', hex(how.then));
   if (how.timeout) args.push('--timeout', String(how.timeout));
   // The fault tests' build of the program, with a plan (platform/fault_injection.h).
-  const env = how.fault ? { ...process.env, KALVORO_E2E_BINARY: path.resolve(options['fault-driver']), KALVORO_FAULT: how.fault }
+  const env = how.fault
+    ? { ...process.env, KALVORO_E2E_BINARY: path.resolve(options['fault-driver']), KALVORO_FAULT: how.fault }
     : process.env;
   const r = spawnSync(options.screen, args, { encoding: 'utf8', timeout: 120000, env });
   if (r.status !== 0) throw new Error(`kalvoro_linux_screen failed: ${r.stderr}`);
   const lines = r.stdout.split('\n');
-  return { text: lines.slice(0, 25), colours: lines.slice(25, 50), cursor: lines[50], status: lines[51],
-    listings: listingsIn(dir) };
+  return {
+    text: lines.slice(0, 25),
+    colours: lines.slice(25, 50),
+    cursor: lines[50],
+    status: lines[51],
+    listings: listingsIn(dir),
+  };
 }
 
 // A Linux run in a new folder holding `files` (null: a folder of that name).
@@ -126,36 +145,52 @@ async function openPage(url = fileUrl, { beforeLoad = null, ownChoice = false } 
 
 // Starts a run on bytes made into a file in the page, with keys typed ahead.
 async function startRun(page, name, bytes, keys) {
-  const started = await page.evaluate((name, b64, keys) => {
-    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
-    return window.kalvoroPage.run(new File([bytes], name), keys ? Uint8Array.from(keys) : null);
-  }, name, Buffer.from(bytes).toString('base64'), keys ? Array.from(keys) : null);
+  const started = await page.evaluate(
+    (fileName, b64, typed) => {
+      const content = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+      return window.kalvoroPage.run(new File([content], fileName), typed ? Uint8Array.from(typed) : null);
+    },
+    name,
+    Buffer.from(bytes).toString('base64'),
+    keys ? Array.from(keys) : null,
+  );
   if (!started) throw new Error('the page did not start the run');
 }
 
 async function waitForEnd(page, timeout = 120000) {
   await page.waitForFunction(() => !window.kalvoroPage.running, { timeout, polling: 20 });
-  return page.evaluate(async () => {
-    const p = window.kalvoroPage;
-    const listings = {};
-    for (const f of p.files || []) {
-      if (f.blob) listings[f.name] = Array.from(new Uint8Array(await f.blob.arrayBuffer()));
-    }
-    return { status: p.status, stopped: p.stopped, screen: p.screen(), listings };
-  }).then((r) => {
-    for (const name of Object.keys(r.listings)) r.listings[name] = Buffer.from(r.listings[name]).toString('latin1');
-    return r;
-  });
+  return page
+    .evaluate(async () => {
+      const p = window.kalvoroPage;
+      const listings = {};
+      for (const f of p.files || []) {
+        if (f.blob) listings[f.name] = Array.from(new Uint8Array(await f.blob.arrayBuffer()));
+      }
+      return { status: p.status, stopped: p.stopped, screen: p.screen(), listings };
+    })
+    .then((r) => {
+      for (const name of Object.keys(r.listings)) r.listings[name] = Buffer.from(r.listings[name]).toString('latin1');
+      return r;
+    });
 }
 
 async function waitForText(page, text, timeout = 60000) {
-  await page.waitForFunction((text) => window.kalvoroPage.screen().text.some((row) => row.includes(text)),
-    { timeout, polling: 20 }, text).catch(async (e) => {
-    // What the page shows and says instead, for the failure's message.
-    const shown = await page.evaluate(() => ({ screen: window.kalvoroPage.screen().text.join('\n'),
-      message: document.getElementById('message').textContent }));
-    throw new Error(`${e.message}: no "${text}" on the page, which says "${shown.message}" and shows:\n${shown.screen}`);
-  });
+  await page
+    .waitForFunction(
+      (wanted) => window.kalvoroPage.screen().text.some((row) => row.includes(wanted)),
+      { timeout, polling: 20 },
+      text,
+    )
+    .catch(async (e) => {
+      // What the page shows and says instead, for the failure's message.
+      const shown = await page.evaluate(() => ({
+        screen: window.kalvoroPage.screen().text.join('\n'),
+        message: document.getElementById('message').textContent,
+      }));
+      throw new Error(
+        `${e.message}: no "${text}" on the page, which says "${shown.message}" and shows:\n${shown.screen}`,
+      );
+    });
   // The prompt is drawn in one go; let its last cells arrive.
   await new Promise((r) => setTimeout(r, 200));
   return page.evaluate(() => window.kalvoroPage.screen());
@@ -168,8 +203,22 @@ async function clickLabel(page, label) {
   const row = screen.text.findIndex((t) => t.includes(' ' + label + ' '));
   if (row < 0) throw new Error(`no "${label}" on the screen`);
   const col = screen.text[row].indexOf(' ' + label + ' ') + 1;
-  const cell = await page.$(`#screen .row:nth-child(${row + 1}) span:nth-child(${col + 1})`);
-  await cell.click();
+  // The middle of that cell on the canvas, which holds 80 x 25 cells.
+  const box = await (
+    await page.$('#screen')
+  ).evaluate((canvas) => {
+    const r = canvas.getBoundingClientRect();
+    const style = getComputedStyle(canvas);
+    const left = parseFloat(style.borderLeftWidth) + parseFloat(style.paddingLeft);
+    const top = parseFloat(style.borderTopWidth) + parseFloat(style.paddingTop);
+    return {
+      x: r.left + left,
+      y: r.top + top,
+      width: canvas.clientWidth - 2 * parseFloat(style.paddingLeft),
+      height: canvas.clientHeight - 2 * parseFloat(style.paddingTop),
+    };
+  });
+  await page.mouse.click(box.x + ((col + 0.5) * box.width) / 80, box.y + ((row + 0.5) * box.height) / 25);
 }
 
 // --- comparisons ----------------------------------------------------------
@@ -189,7 +238,8 @@ function sameScreen(pageScreen, linux, what) {
 
 function sameEnd(pageEnd, linux, what) {
   if (pageEnd.stopped) throw new Error(`${what}: the run stopped: ${pageEnd.stopped}`);
-  if (`status ${pageEnd.status}` !== linux.status) throw new Error(`${what}: page status ${pageEnd.status}, Linux ${linux.status}`);
+  if (`status ${pageEnd.status}` !== linux.status)
+    throw new Error(`${what}: page status ${pageEnd.status}, Linux ${linux.status}`);
   sameScreen(pageEnd.screen, linux, what);
   const names = (o) => Object.keys(o).sort().join(' ');
   if (names(pageEnd.listings) !== names(linux.listings)) {
@@ -206,7 +256,8 @@ const game = (white, black, result, whiteElo, blackElo) =>
   `[Event "Club"]\r\n[White "${white}"]\r\n[Black "${black}"]\r\n[Result "${result}"]\r\n` +
   `[WhiteElo "${whiteElo}"]\r\n[BlackElo "${blackElo}"]\r\n\r\n1. e4 e5 ${result}\r\n\r\n`;
 // A rating too wide for its field: the prompt with Quit and Default.
-const wideRating = game('Adams, Ann', 'Bird, Bo', '1-0', '123456', '1800') + game('Bird, Bo', 'Cole, Cy', '0-1', '1800', '1700');
+const wideRating =
+  game('Adams, Ann', 'Bird, Bo', '1-0', '123456', '1800') + game('Bird, Bo', 'Cole, Cy', '0-1', '1800', '1700');
 
 const cases = [];
 const test = (name, body) => cases.push({ name, body });
@@ -229,6 +280,46 @@ test('example', async () => {
   await page.close();
 });
 
+// The page as shipped has nothing for the tests to read: this case uses
+// only what a user has, the chooser, the page's words and its download
+// links.
+test('the shipped page by its controls: the example, its listings downloaded', async () => {
+  const url = 'file://' + path.resolve(options.shipped || options.page);
+  const page = await openPage(url, { ownChoice: true });
+  await (await page.$('#chooser')).uploadFile(exampleFile);
+  await page.waitForFunction(() => document.getElementById('message').textContent.startsWith('The run ended'), {
+    timeout: 120000,
+    polling: 20,
+  });
+  const said = await page.evaluate(() => document.getElementById('message').textContent);
+  if (said !== 'The run ended with exit status 0. Its listings:') throw new Error(`the page says "${said}"`);
+  // Each link clicked, as a user saves a listing: the browser's downloads
+  // go into a folder of the test's.
+  const saved = tempDir();
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: saved });
+  const links = await page.$$('#files a');
+  for (const link of links) await link.click();
+  const downloaded = {};
+  for (
+    let waited = 0;
+    fs.readdirSync(saved).filter((f) => f.startsWith('kalv-') && f.endsWith('.txt')).length < links.length;
+    waited += 50
+  ) {
+    if (waited > 20000) throw new Error(`downloaded only ${fs.readdirSync(saved).join(' ')}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  for (const name of fs.readdirSync(saved)) downloaded[name] = fs.readFileSync(path.join(saved, name));
+  fs.rmSync(saved, { recursive: true, force: true });
+  linuxExample ||= linuxRun({ 'club.pgn': fs.readFileSync(exampleFile) }, 'club.pgn');
+  const names = Object.keys(downloaded).sort().join(' ');
+  if (names !== Object.keys(linuxExample.listings).sort().join(' ')) throw new Error(`downloads: ${names}`);
+  for (const [name, bytes] of Object.entries(downloaded)) {
+    if (bytes.toString('latin1') !== linuxExample.listings[name]) throw new Error(`${name} differs`);
+  }
+  await page.close();
+});
+
 test('a browser without JS promise integration runs the Asyncify build', async () => {
   const page = await openPage(fileUrl, {
     ownChoice: true,
@@ -246,14 +337,19 @@ test('a browser without JS promise integration runs the Asyncify build', async (
 test('a build whose program does not load here: the page goes on with the other', async () => {
   for (const how of ['a worker script that fails', 'a module that does not compile']) {
     const page = await openPage(fileUrl, { ownChoice: true });
-    await page.evaluate((how) => {
+    await page.evaluate((broken) => {
       const source = document.getElementById('jspiWorkerSource');
-      source.textContent = how === 'a worker script that fails' ? 'throw new Error("no such build here");'
-        : source.textContent.replace(/var kalvoroWasmBase64 = "[^"]*"/, 'var kalvoroWasmBase64 = "AGFzbQEAAAAB"');
+      source.textContent =
+        broken === 'a worker script that fails'
+          ? 'throw new Error("no such build here");'
+          : source.textContent.replace(/var kalvoroWasmBase64 = "[^"]*"/, 'var kalvoroWasmBase64 = "AGFzbQEAAAAB"');
       window.kalvoroPage.useBuild('jspi');
     }, how);
-    await page.waitForFunction(() => window.kalvoroPage.build() === 'asyncify', { timeout: 10000, polling: 20 })
-      .catch(() => { throw new Error(`${how}: the page stayed with the jspi build`); });
+    await page
+      .waitForFunction(() => window.kalvoroPage.build() === 'asyncify', { timeout: 10000, polling: 20 })
+      .catch(() => {
+        throw new Error(`${how}: the page stayed with the jspi build`);
+      });
     await runExample(page, `${how}: the example`);
     await page.close();
   }
@@ -265,18 +361,21 @@ test('a file of many games counted by the peer, and by the run itself where the 
   const bytes = fs.readFileSync(file);
   const linux = linuxRun({ 'many.pgn': bytes }, 'many.pgn');
   for (const peerLoads of [true, false]) {
-    // Every second worker the page makes from its build is a run's peer.
+    // Every third worker the page makes is a run's peer.
     const page = await openPage(fileUrl, {
-      beforeLoad: peerLoads ? null : () => {
-        const PageWorker = window.Worker;
-        let made = 0;
-        window.Worker = function (url) {
-          if (++made % 2 === 0 && url.startsWith('blob:')) {
-            return new PageWorker(URL.createObjectURL(new Blob(['throw new Error("no peer here")'])));
-          }
-          return new PageWorker(url);
-        };
-      },
+      beforeLoad: peerLoads
+        ? null
+        : () => {
+            const PageWorker = window.Worker;
+            let made = 0;
+            window.Worker = function (url) {
+              // A run's workers are made in the order run, slice reader, peer.
+              if (++made % 3 === 0 && url.startsWith('blob:')) {
+                return new PageWorker(URL.createObjectURL(new Blob(['throw new Error("no peer here")'])));
+              }
+              return new PageWorker(url);
+            };
+          },
     });
     await startRun(page, 'many.pgn', bytes);
     const end = await waitForEnd(page);
@@ -295,21 +394,29 @@ test('prompt by key, by each button, and left by Alt+C', async () => {
     { how: 'the key d', keys: 'd', act: (page) => page.keyboard.press('d') },
     { how: 'a click on Quit', keys: 'q', act: (page) => clickLabel(page, 'Quit') },
     { how: 'a click on Default', keys: 'd', act: (page) => clickLabel(page, 'Default') },
-    { how: 'Alt+C', keys: '\x1bc', act: async (page) => {
-      await page.keyboard.down('Alt');
-      await page.keyboard.press('KeyC');
-      await page.keyboard.up('Alt');
-    } },
+    {
+      how: 'Alt+C',
+      keys: '\x1bc',
+      act: async (page) => {
+        await page.keyboard.down('Alt');
+        await page.keyboard.press('KeyC');
+        await page.keyboard.up('Alt');
+      },
+    },
   ];
   const page = await openPage();
   for (const answer of answers) {
     await startRun(page, 'g.pgn', Buffer.from(wideRating, 'latin1'));
     const atPrompt = await waitForText(page, 'Default ');
     sameScreen(atPrompt, linuxAtPrompt, `at the prompt, before ${answer.how}`);
-    if (answer === answers[0]) await page.screenshot({ path: path.join(options.artefacts, 'prompt.png'), fullPage: true });
+    if (answer === answers[0])
+      await page.screenshot({ path: path.join(options.artefacts, 'prompt.png'), fullPage: true });
     await answer.act(page);
     const end = await waitForEnd(page);
-    const linuxEnd = linuxRun({ 'g.pgn': wideRating }, 'g.pgn', { at: 'Default ', then: Buffer.from(answer.keys, 'latin1') });
+    const linuxEnd = linuxRun({ 'g.pgn': wideRating }, 'g.pgn', {
+      at: 'Default ',
+      then: Buffer.from(answer.keys, 'latin1'),
+    });
     sameEnd(end, linuxEnd, `after ${answer.how}`);
   }
   await page.close();
@@ -318,8 +425,9 @@ test('prompt by key, by each button, and left by Alt+C', async () => {
 test('a listing the folder refuses: the prompt, then Retry', async () => {
   // The folder: one of the origin's private file system, where a folder
   // named like the second listing stops its creation.
-  const linuxAtPrompt = linuxRun({ 'g.pgn': game('A', 'B', '1-0', '1500', '1400'), 'kalv-elo.txt': null },
-    'g.pgn', { at: 'Default ' });
+  const linuxAtPrompt = linuxRun({ 'g.pgn': game('A', 'B', '1-0', '1500', '1400'), 'kalv-elo.txt': null }, 'g.pgn', {
+    at: 'Default ',
+  });
   const page = await openPage(hostUrl);
   await page.evaluate(async () => {
     const root = await navigator.storage.getDirectory();
@@ -347,23 +455,24 @@ test('a listing the folder refuses: the prompt, then Retry', async () => {
   for (const name of kListings) {
     if (saved[name] !== linuxEnd.listings[name]) throw new Error(`${name} in the folder differs`);
   }
-  if (Object.keys(end.listings).length !== 0) throw new Error('listings saved in the folder were offered for download too');
+  if (Object.keys(end.listings).length !== 0)
+    throw new Error('listings saved in the folder were offered for download too');
   await page.close();
 });
 
-test('progress lines while a file of 200,000 lines is read; a second file refused meanwhile, then dropped and run', async () => {
+test('progress lines while a file of 2,000,000 lines is read; a second file refused meanwhile, then dropped and run', async () => {
   const dir = tempDir();
-  const file = generatedFile(dir, 'big.pgn', 12000, 900, 7);
+  const file = generatedFile(dir, 'big.pgn', 120000, 900, 7);
   const lines = fs.readFileSync(file, 'latin1').split('\r\n').length - 1;
-  if (lines < 200000) throw new Error(`only ${lines} lines`);
+  if (lines < 2000000) throw new Error(`only ${lines} lines`);
   const page = await openPage();
-  // Each time a progress line is first drawn, and when the run ended.
+  // Each time a progress line is first shown, and when the run ended.
   await page.evaluate(() => {
     window.progressSeen = [];
-    new MutationObserver(() => {
+    window.kalvoroPage.onShow(() => {
       const rows = window.kalvoroPage.screen().text.filter((t) => t.startsWith('Processing lines: '));
       if (rows.length > window.progressSeen.length) window.progressSeen.push(performance.now());
-    }).observe(document.getElementById('screen'), { subtree: true, childList: true, characterData: true });
+    });
   });
   // A second file comes right after the page started the run on the first:
   // the chooser's own listener came first, so this one finds the run going.
@@ -378,16 +487,25 @@ test('progress lines while a file of 200,000 lines is read; a second file refuse
   const seen = await page.evaluate(() => ({ times: window.progressSeen, endedAt: window.kalvoroPage.endedAt }));
   const [refused, said] = await page.evaluate(() => [window.secondRefused, window.secondSaid]);
   if (!refused || !said.includes('A run is going on')) throw new Error(`a second file during the run: "${said}"`);
-  if (seen.times.length === 0 || seen.times[0] >= seen.endedAt) throw new Error('no progress line before the end');
-  sameEnd(end, linuxRun({ 'big.pgn': fs.readFileSync(file) }, 'big.pgn'), 'the 200,000 lines');
+  if (seen.times.length === 0 || seen.times[0] >= seen.endedAt)
+    throw new Error(
+      `no progress line before the end: ${JSON.stringify(seen)}, started ${await page.evaluate(() => window.kalvoroPage.startedAt)}`,
+    );
+  sameEnd(end, linuxRun({ 'big.pgn': fs.readFileSync(file) }, 'big.pgn'), 'the 2,000,000 lines');
   // The second file is dropped on the page.
-  await page.evaluate((text) => {
-    const drop = new DataTransfer();
-    drop.items.add(new File([text], 'g.pgn'));
-    document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: drop, bubbles: true, cancelable: true }));
-  }, game('A', 'B', '1-0', '1500', '1400'));
+  await page.evaluate(
+    (text) => {
+      const drop = new DataTransfer();
+      drop.items.add(new File([text], 'g.pgn'));
+      document
+        .getElementById('drop')
+        .dispatchEvent(new DragEvent('drop', { dataTransfer: drop, bubbles: true, cancelable: true }));
+    },
+    game('A', 'B', '1-0', '1500', '1400'),
+  );
   const second = await waitForEnd(page);
-  if (second.status !== 0 || Object.keys(second.listings).length !== 4) throw new Error('the second run did not end well');
+  if (second.status !== 0 || Object.keys(second.listings).length !== 4)
+    throw new Error('the second run did not end well');
   const after = await page.evaluate(() => document.getElementById('message').textContent);
   if (!after.startsWith('The run ended with exit status 0.')) throw new Error(`after the dropped file: "${after}"`);
   fs.rmSync(dir, { recursive: true, force: true });
@@ -407,8 +525,10 @@ test('Alt+C while the file is read cancels the run there', async () => {
   await (await page.$('#chooser')).uploadFile(file);
   // The key goes as soon as a progress line is drawn (waitForText would
   // give the screen time to settle, and the read might end meanwhile).
-  await page.waitForFunction(() => window.kalvoroPage.screen().text.some((row) => row.startsWith('Processing lines: ')),
-    { timeout: 60000, polling: 10 });
+  await page.waitForFunction(
+    () => window.kalvoroPage.screen().text.some((row) => row.startsWith('Processing lines: ')),
+    { timeout: 60000, polling: 10 },
+  );
   await page.keyboard.down('Alt');
   await page.keyboard.press('KeyC');
   await page.keyboard.up('Alt');
@@ -426,15 +546,21 @@ test('files the other systems read too: every byte value in names, no CR LF, emp
   let everyByte = '';
   for (let b = 1; b < 256; ++b) if (b !== 0x22 && b !== 0x0a && b !== 0x0d) everyByte += String.fromCharCode(b);
   const files = [
-    ['every byte value', game(everyByte.slice(0, 24), everyByte.slice(24, 48), '1-0', '1500', '1400') +
-      game(everyByte.slice(48, 72), everyByte.slice(72, 96), '0-1', '1500', '1400') +
-      game(everyByte.slice(96, 120), everyByte.slice(120, 144), '1/2-1/2', '2000', '1000') +
-      game(everyByte.slice(144, 168), everyByte.slice(168, 192), '1-0', '1', '2') +
-      game(everyByte.slice(192, 216), everyByte.slice(216), '0-1', '3', '4') +
-      game('<script>alert(1)</script>', '<b>&amp;</b>', '1-0', '1200', '1300')],
+    [
+      'every byte value',
+      game(everyByte.slice(0, 24), everyByte.slice(24, 48), '1-0', '1500', '1400') +
+        game(everyByte.slice(48, 72), everyByte.slice(72, 96), '0-1', '1500', '1400') +
+        game(everyByte.slice(96, 120), everyByte.slice(120, 144), '1/2-1/2', '2000', '1000') +
+        game(everyByte.slice(144, 168), everyByte.slice(168, 192), '1-0', '1', '2') +
+        game(everyByte.slice(192, 216), everyByte.slice(216), '0-1', '3', '4') +
+        game('<script>alert(1)</script>', '<b>&amp;</b>', '1-0', '1200', '1300'),
+    ],
     ['no CR LF', '[White "A"]\n[Black "B"]\n[Result "1-0"]\n'],
     ['empty', ''],
-    ['a tag line of 5 MB', `[White "${'x'.repeat(5 << 20)}"]\r\n[Black "B"]\r\n[Result "1-0"]\r\n` + game('C', 'D', '0-1', '1', '2')],
+    [
+      'a tag line of 5 MB',
+      `[White "${'x'.repeat(5 << 20)}"]\r\n[Black "B"]\r\n[Result "1-0"]\r\n` + game('C', 'D', '0-1', '1', '2'),
+    ],
   ];
   const page = await openPage();
   for (const [what, text] of files) {
@@ -444,7 +570,8 @@ test('files the other systems read too: every byte value in names, no CR LF, emp
   }
   // Every byte reached the grid as a glyph: the page holds no element the
   // names could have made.
-  if (await page.$('#screen script, #screen b')) throw new Error('a name became markup');
+  const elements = await page.evaluate(() => [document.querySelectorAll('b').length, document.scripts.length]);
+  if (elements[0] !== 0 || elements[1] !== 4) throw new Error(`a name became markup: ${elements}`);
   await page.close();
 });
 
@@ -486,7 +613,11 @@ test('the file name as a typed argument: code page 437, and "?" for what it lack
   // wildcard and the open then does not find, as on the console.
   await startRun(page, 'Club – 2026.pgn', bytes);
   const atPrompt = await waitForText(page, 'Default ');
-  sameScreen(atPrompt, linuxRun({ 'Club – 2026.pgn': bytes }, 'Club – 2026.pgn', { at: 'Default ' }), 'Club – 2026.pgn');
+  sameScreen(
+    atPrompt,
+    linuxRun({ 'Club – 2026.pgn': bytes }, 'Club – 2026.pgn', { at: 'Default ' }),
+    'Club – 2026.pgn',
+  );
   await page.close();
 });
 
@@ -506,7 +637,10 @@ test('file not found and usage, as on the console', async () => {
 test(`every ${corpusEvery}th kept whole-run input, keys typed ahead`, async () => {
   if (!options['run-input-files']) throw new Error('--run-input-files is missing');
   const corpus = path.join(options.source, 'fuzz/corpus/run_paths');
-  const inputs = fs.readdirSync(corpus).sort().filter((_, i) => i % corpusEvery === 0);
+  const inputs = fs
+    .readdirSync(corpus)
+    .sort()
+    .filter((_, i) => i % corpusEvery === 0);
   let page = await openPage();
   let compared = 0;
   for (const name of inputs) {
@@ -524,11 +658,17 @@ test(`every ${corpusEvery}th kept whole-run input, keys typed ahead`, async () =
     }
     // The keys ran out at a prompt, which waits for more: the same screen
     // while it waits; a new page ends the run.
-    await page.waitForFunction(() => window.kalvoroPage.screen().text.some((t) => t.includes('Quit')),
-      { timeout: 30000, polling: 20 }).catch(async () => {
-      const shown = await page.evaluate(() => window.kalvoroPage.screen().text.join('\n'));
-      throw new Error(`${name}: no prompt on the page, where Linux waits at one:\n${shown}\nLinux:\n${linux.text.join('\n')}`);
-    });
+    await page
+      .waitForFunction(() => window.kalvoroPage.screen().text.some((t) => t.includes('Quit')), {
+        timeout: 30000,
+        polling: 20,
+      })
+      .catch(async () => {
+        const shown = await page.evaluate(() => window.kalvoroPage.screen().text.join('\n'));
+        throw new Error(
+          `${name}: no prompt on the page, where Linux waits at one:\n${shown}\nLinux:\n${linux.text.join('\n')}`,
+        );
+      });
     await new Promise((r) => setTimeout(r, 500));
     sameScreen(await page.evaluate(() => window.kalvoroPage.screen()), linux, `${name}, waiting`);
     await page.close();

@@ -22,7 +22,7 @@ let keysRead = 0;
 // job is called at once where the page's peer worker would get a message.
 let peerJob = null;
 let peerModule = null;
-const buffer = Buffer.alloc(1 << 20);  // a read's bytes on their way to the module
+const buffer = Buffer.alloc(1 << 20); // a read's bytes on their way to the module
 let folderFiles = [];
 
 const writeAll = (fd, bytes) => {
@@ -116,8 +116,14 @@ const host = {
 
 const printErr = (text) => process.stderr.write(text + '\n');
 Promise.all([
-  createKalvoro({ kalvoroHost: host, arguments: args, noInitialRun: true, print: () => {}, printErr,
-    onExit: (status) => process.exit(status) }),
+  createKalvoro({
+    kalvoroHost: host,
+    arguments: args,
+    noInitialRun: true,
+    print: () => {},
+    printErr,
+    onExit: (status) => process.exit(status),
+  }),
   createKalvoro({ kalvoroHost: {}, noInitialRun: true, print: () => {}, printErr }),
 ]).then(([module, peer]) => {
   peerModule = peer;

@@ -4,12 +4,13 @@
 // instance, whose take(bytes) hands it each batch the run sent, in order,
 // and finish() gives its answer (a copy), or null when the job failed
 // (out of memory). The job's instance serves no other run.
-Module['peerJob'] = function() {
+Module['peerJob'] = function () {
   var job = _kalvoroPeerOpen();
   var failed = job === 0;
-  var buffer = 0, capacity = 0;
+  var buffer = 0,
+    capacity = 0;
   return {
-    take: function(bytes) {
+    take: function (bytes) {
       if (failed) return;
       if (bytes.length > capacity) {
         if (buffer) _free(buffer);
@@ -20,7 +21,7 @@ Module['peerJob'] = function() {
       HEAPU8.set(bytes, buffer);
       if (_kalvoroPeerTake(job, buffer, bytes.length) < 0) failed = true;
     },
-    finish: function() {
+    finish: function () {
       var size = failed ? -1 : _kalvoroPeerFinish(job);
       if (size < 0) return null;
       var at = _kalvoroPeerAnswer(job);

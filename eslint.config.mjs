@@ -1,0 +1,43 @@
+// The lint of the page's JavaScript, its build script, its tests and its
+// benchmark (scripts/ci_checks.sh runs it with warnings as errors). The
+// page's modules run in the browser, in the page or in its workers; the
+// scripts around them in node. web_host.js is not JavaScript but an
+// emscripten library, with the preprocessor's lines among its own.
+import js from '@eslint/js';
+import globals from 'globals';
+
+export default [
+  { ignores: ['build*/**', 'node_modules/**', 'release/**', 'src/platform/web/web_host.js'] },
+  js.configs.recommended,
+  {
+    files: ['**/*.mjs'],
+    languageOptions: { sourceType: 'module', globals: { ...globals.browser, ...globals.worker, ...globals.node } },
+    rules: {
+      eqeqeq: 'error',
+      'no-var': 'error',
+      'prefer-const': 'error',
+      'no-shadow': 'error',
+      'no-use-before-define': ['error', { functions: false, classes: true, variables: true }],
+      'no-unused-vars': ['error', { args: 'after-used' }],
+    },
+  },
+  {
+    // Appended to the program's script by emscripten: a script, with its names.
+    files: ['src/platform/web/peer_job.js'],
+    languageOptions: {
+      sourceType: 'script',
+      globals: {
+        Module: 'writable',
+        HEAPU8: 'readonly',
+        _malloc: 'readonly',
+        _free: 'readonly',
+        _kalvoroPeerOpen: 'readonly',
+        _kalvoroPeerTake: 'readonly',
+        _kalvoroPeerFinish: 'readonly',
+        _kalvoroPeerAnswer: 'readonly',
+        _kalvoroPeerClose: 'readonly',
+      },
+    },
+    rules: { 'no-var': 'off' },
+  },
+];

@@ -1,0 +1,257 @@
+// @ts-check
+// The page's controls: the file chooser and the drop zone start a run on
+// the chosen file, the folder button picks where listings go, keys and
+// clicks on the grid go to the run's worker, and the run's end offers its
+// listings for download. startPage wires them to the document and gives
+// the page's state, which the test build of the page reads
+// (page_test_main.mjs).
+
+import { GridView } from './grid_view.mjs';
+import { keyMessage } from './keys.mjs';
+import { RunWorkers } from './run_workers.mjs';
+
+const kRows = 25;
+const kCols = 80;
+
+/**
+ * @typedef {import('./run_workers.mjs').RunSet} RunSet
+ * @typedef {{ name: string, blob: Blob | null }} OfferedFile blob null: saved in the folder
+ * @typedef {{ status: number | null, files: OfferedFile[] | null, stopped: string | null, running: boolean,
+ *   startedAt: number | null, endedAt: number | null, memoryBytes: number, countedByPeer: boolean }} PageState
+ */
+
+/**
+ * @param {Document} doc
+ * @param {Window & typeof globalThis} win
+ */
+export function startPage(doc, win) {
+  const byId = (/** @type {string} */ id) => /** @type {HTMLElement} */ (doc.getElementById(id));
+  const canvas = /** @type {HTMLCanvasElement} */ (byId('screen'));
+  const message = byId('message');
+  const filesList = byId('files');
+  const stream = byId('stream');
+  const chooser = /** @type {HTMLInputElement} */ (byId('chooser'));
+  const drop = byId('drop');
+  const folderButton = /** @type {HTMLButtonElement} */ (byId('folder'));
+  const folderName = byId('folderName');
+
+  const grid = new GridView(canvas, kRows, kCols, win);
+  win.addEventListener('resize', () => grid.layout());
+  // A source of its own for each worker script the page holds.
+  /** @type {Map<string, string>} */
+  const urls = new Map();
+  const scriptUrl = (/** @type {string} */ id) => {
+    let url = urls.get(id);
+    if (!url) {
+      url = URL.createObjectURL(new Blob([byId(id).textContent || ''], { type: 'text/javascript' }));
+      urls.set(id, url);
+    }
+    return url;
+  };
+  const workers = new RunWorkers(
+    {
+      workerUrl: (build) => scriptUrl(build === 'jspi' ? 'jspiWorkerSource' : 'workerSource'),
+      get slicesUrl() {
+        return scriptUrl('sliceWorkerSource');
+      },
+      makeWorker: (url) => new Worker(url),
+      onGlyphs: (glyphs) => grid.setGlyphs(glyphs),
+    },
+    win.WebAssembly,
+  );
+
+  /** @type {RunSet | null} */
+  let current = null;
+  let mouseOn = false;
+  /** @type {any} */
+  let folder = null;
+  /** @type {string[]} */
+  let downloads = [];
+  /** @type {PageState} */
+  const state = {
+    status: null,
+    files: null,
+    stopped: null,
+    running: false,
+    startedAt: null,
+    endedAt: null,
+    memoryBytes: 0,
+    countedByPeer: false,
+  };
+
+  const say = (/** @type {string} */ text) => {
+    message.textContent = text;
+  };
+
+  // What the run writes outside the grid (standard output and error: the
+  // message of a run the memory could not hold), as glyphs, line by line.
+  const showStream = (/** @type {Uint8Array} */ bytes) => {
+    let text = '';
+    for (const b of bytes) text += b === 10 ? '\n' : b === 13 ? '' : grid.glyphs[b];
+    stream.textContent += text;
+    stream.hidden = (stream.textContent || '').trim() === '';
+  };
+
+  const offerFiles = (/** @type {OfferedFile[]} */ files) => {
+    filesList.textContent = '';
+    for (const f of files) {
+      if (!f.blob) {
+        const saved = doc.createElement('span');
+        saved.textContent = f.name + ' (saved in the folder) ';
+        filesList.appendChild(saved);
+        continue;
+      }
+      const link = doc.createElement('a');
+      const url = URL.createObjectURL(f.blob);
+      downloads.push(url);
+      link.href = url;
+      link.download = f.name;
+      link.textContent = f.name;
+      filesList.appendChild(link);
+    }
+  };
+
+  const endRun = () => {
+    if (!current) return;
+    state.endedAt = performance.now();
+    RunWorkers.end(current);
+    current = null;
+    mouseOn = false;
+    state.running = false;
+    workers.prepare();
+  };
+
+  const stop = (/** @type {string} */ reason) => {
+    endRun();
+    state.stopped = reason;
+    say('The run stopped: ' + reason);
+  };
+
+  const onRunMessage = (/** @type {any} */ m) => {
+    if (m.type === 'cells') {
+      grid.show(m);
+    } else if (m.type === 'output' || m.type === 'error') {
+      showStream(m.bytes);
+    } else if (m.type === 'mouse') {
+      mouseOn = m.on;
+    } else if (m.type === 'end') {
+      endRun();
+      state.status = m.status;
+      state.files = m.files.map((/** @type {{ name: string, chunks: Uint8Array[] | null }} */ f) => ({
+        name: f.name,
+        blob: f.chunks && new Blob(/** @type {BlobPart[]} */ (f.chunks), { type: 'text/plain' }),
+      }));
+      state.memoryBytes = m.memoryBytes; // both instances', when the peer counted
+      state.countedByPeer = m.countedByPeer;
+      offerFiles(/** @type {OfferedFile[]} */ (state.files));
+      say('The run ended with exit status ' + m.status + '.' + (m.files.length ? ' Its listings:' : ''));
+    } else if (m.type === 'stopped') {
+      stop(m.reason);
+    }
+  };
+
+  /**
+   * Starts a run on a file, with keys typed ahead; false while another one
+   * is going on.
+   * @param {File} file
+   * @param {Uint8Array | null} [keys]
+   */
+  const run = (file, keys = null) => {
+    if (current) {
+      say('A run is going on: wait for its end (or cancel it with Alt+C), then choose the file again.');
+      return false;
+    }
+    for (const url of downloads) URL.revokeObjectURL(url);
+    downloads = [];
+    filesList.textContent = '';
+    stream.textContent = '';
+    stream.hidden = true;
+    Object.assign(state, { status: null, files: null, stopped: null, endedAt: null, running: true });
+    state.startedAt = performance.now();
+    const set = workers.take();
+    current = set;
+    set.onMessage = onRunMessage;
+    set.onFailure = stop;
+    // The run starts first; the page clears its grid meanwhile.
+    if (!set.failure) {
+      set.run.postMessage({ type: 'start', file, argument: file.name, rows: kRows, cols: kCols, keys, folder });
+    }
+    grid.clear();
+    say('Running on ' + file.name + '…');
+    if (set.failure) onRunMessage(set.failure);
+    else canvas.focus();
+    return true;
+  };
+
+  doc.addEventListener('keydown', (e) => {
+    if (!current || e.target === chooser) return;
+    const m = keyMessage(e);
+    if (!m) return;
+    e.preventDefault();
+    current.run.postMessage(m);
+  });
+  canvas.addEventListener('mousedown', (e) => {
+    canvas.focus();
+    const cell = grid.cellAt(e.clientX, e.clientY);
+    if (!current || !mouseOn || e.button !== 0 || !cell) return;
+    e.preventDefault();
+    current.run.postMessage({ type: 'click', row: cell.row, col: cell.col });
+  });
+  canvas.addEventListener('focus', () => canvas.classList.add('focused'));
+  canvas.addEventListener('blur', () => canvas.classList.remove('focused'));
+
+  chooser.addEventListener('change', () => {
+    if (chooser.files && chooser.files.length > 0) run(chooser.files[0]);
+    chooser.value = '';
+  });
+  // A file dropped anywhere on the page is the game file.
+  doc.addEventListener('dragover', (e) => {
+    e.preventDefault();
+    drop.classList.add('over');
+  });
+  doc.addEventListener('dragleave', () => drop.classList.remove('over'));
+  doc.addEventListener('drop', (e) => {
+    e.preventDefault();
+    drop.classList.remove('over');
+    const files = e.dataTransfer ? e.dataTransfer.files : null;
+    if (files && files.length > 0) run(files[0]);
+  });
+
+  const useFolder = (/** @type {any} */ handle) => {
+    folder = handle;
+    folderName.textContent = 'Listings go into the folder ' + folder.name + '.';
+  };
+  const picker = /** @type {any} */ (win).showDirectoryPicker;
+  if (typeof picker === 'function') {
+    folderButton.hidden = false;
+    folderButton.addEventListener('click', async () => {
+      try {
+        useFolder(await picker.call(win, { mode: 'readwrite' }));
+      } catch (e) {
+        if (!(e instanceof Error) || e.name !== 'AbortError') say('No folder: ' + (e instanceof Error ? e.message : e));
+      }
+    });
+  }
+
+  workers.prepare();
+  return {
+    state,
+    run,
+    useFolder,
+    grid,
+    /** Which build the next run takes. */
+    build: () => workers.build,
+    /**
+     * A change of the build the next run takes, its script read again.
+     * @param {import('./boot.mjs').Build} build
+     */
+    useBuild: (build) => {
+      for (const id of ['workerSource', 'jspiWorkerSource']) {
+        const url = urls.get(id);
+        if (url) URL.revokeObjectURL(url);
+        urls.delete(id);
+      }
+      workers.useBuild(build);
+    },
+  };
+}

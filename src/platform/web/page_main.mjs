@@ -1,0 +1,5 @@
+// @ts-check
+// The page's script (page.mjs).
+import { startPage } from './page.mjs';
+
+startPage(document, window);

@@ -1,0 +1,162 @@
+// @ts-check
+// The run's side of the slice reader (slice_worker.mjs, where its messages
+// are listed): the game file's reads as the program makes them. Each open
+// of the file lends the slice reader its buffers and gets the file's
+// slices back in any order; a read takes them strictly in file order,
+// without waiting when the next one is in, and lends each buffer back to
+// the stream that filled it once the program has its bytes. A read past a
+// slice that could not be read gives that failure; without a slice reader
+// (it failed to load) every read of a non-empty file fails.
+
+import { errorName } from './host_errors.mjs';
+
+/** Slices of 2 MiB, read by six streams side by side, two buffers each (24 MiB ahead at most). */
+export const kSliceOptions = Object.freeze({ sliceBytes: 2 << 20, streams: 6, buffersEach: 2 });
+
+/**
+ * @typedef {import('./slice_worker.mjs').Port} Port
+ * @typedef {{ sliceBytes: number, streams: number, buffersEach: number }} SliceOptions
+ * @typedef {(bytes: Uint8Array) => void} Put
+ * @typedef {(result: number | string) => void} Done
+ */
+
+/** One open of the game file. */
+class OpenFile {
+  /**
+   * @param {Port | null} port
+   * @param {number} id
+   * @param {Blob} file
+   * @param {SliceOptions} options
+   */
+  constructor(port, id, file, options) {
+    this.port = port;
+    this.id = id;
+    this.options = options;
+    /** @type {Map<number, Uint8Array>} index -> bytes; the slices come in any order */
+    this.slices = new Map();
+    this.next = 0; // the slice the next read takes from
+    this.count = Math.ceil(file.size / options.sliceBytes);
+    this.failedAt = Infinity; // the first slice that could not be read
+    this.failure = 'EIO';
+    /** @type {(() => void) | null} */
+    this.waiter = null;
+    if (this.count === 0) return;
+    if (!port) {
+      this.failedAt = 0;
+      return;
+    }
+    const buffers = Array.from(
+      { length: options.streams * options.buffersEach },
+      () => new ArrayBuffer(options.sliceBytes),
+    );
+    port.postMessage(
+      { type: 'open', id, file, sliceBytes: options.sliceBytes, streams: options.streams, buffers },
+      buffers,
+    );
+  }
+
+  /** @param {any} m a `slice` or `failed` message of this open */
+  take(m) {
+    if (m.type === 'slice') {
+      this.slices.set(m.index, m.bytes);
+    } else if (m.index < this.failedAt) {
+      this.failedAt = m.index;
+      this.failure = errorName(m.name);
+    }
+    this.wake();
+  }
+
+  /** The slice reader is gone: what it has not read cannot be read. */
+  lost() {
+    this.failedAt = Math.min(this.failedAt, this.count);
+    this.wake();
+  }
+
+  wake() {
+    const waiter = this.waiter;
+    this.waiter = null;
+    if (waiter) waiter();
+  }
+
+  /**
+   * Copies up to `size` bytes of the file, from where the last read ended,
+   * with put(bytes), then completes the read with done(count), done(0) at
+   * the end, or done(errno name).
+   * @param {number} size
+   * @param {Put} put
+   * @param {Done} done
+   */
+  read(size, put, done) {
+    const slice = this.slices.get(this.next);
+    if (slice) {
+      const n = Math.min(size, slice.length);
+      put(slice.subarray(0, n));
+      if (n === slice.length) {
+        this.slices.delete(this.next);
+        const stream = this.next % this.options.streams;
+        this.port?.postMessage({ type: 'buffer', id: this.id, stream, buffer: slice.buffer }, [slice.buffer]);
+        ++this.next;
+      } else {
+        this.slices.set(this.next, slice.subarray(n));
+      }
+      return done(n);
+    }
+    if (this.next >= this.failedAt) return done(this.failure);
+    if (this.next >= this.count) return done(0);
+    this.waiter = () => this.read(size, put, done);
+  }
+
+  close() {
+    if (this.count > 0) this.port?.postMessage({ type: 'close', id: this.id });
+  }
+}
+
+/** The opens of a run, over its port to the slice reader. */
+export class SliceReader {
+  /** @param {SliceOptions} options */
+  constructor(options = kSliceOptions) {
+    this.options = options;
+    /** @type {Port | null} */
+    this.port = null;
+    this.lostReader = false;
+    /** @type {Map<number, OpenFile>} */
+    this.opens = new Map();
+    this.nextId = 1;
+  }
+
+  /** @param {Port} port the port to the slice reader */
+  attach(port) {
+    this.port = port;
+    port.onmessage = (event) => this.opens.get(event.data.id)?.take(event.data);
+  }
+
+  /** The slice reader failed: reads that need it fail from here on. */
+  fail() {
+    this.lostReader = true;
+    this.port = null;
+    for (const open of this.opens.values()) open.lost();
+  }
+
+  /**
+   * @param {Blob} file
+   * @returns {number} the open's handle
+   */
+  open(file) {
+    const id = this.nextId++;
+    this.opens.set(id, new OpenFile(this.lostReader ? null : this.port, id, file, this.options));
+    return id;
+  }
+
+  /** @param {number} id @param {number} size @param {Put} put @param {Done} done */
+  read(id, size, put, done) {
+    const open = this.opens.get(id);
+    if (!open) return done('EINVAL');
+    open.read(size, put, done);
+  }
+
+  /** @param {number} id */
+  close(id) {
+    this.opens.get(id)?.close();
+    this.opens.delete(id);
+  }
+}
