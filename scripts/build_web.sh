@@ -2,7 +2,7 @@
 # Builds the web page with Debian's emscripten into build-web: kalvoro.js
 # (the program, its module inlined) and kalvoro.html, the page that needs
 # nothing else, neither a server nor a network; then runs the web build's
-# unit tests under node.
+# unit tests under node, and those of the page's JavaScript modules.
 #
 #   scripts/build_web.sh [BUILD_DIR]
 set -euo pipefail
@@ -18,3 +18,5 @@ emcmake cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLA
   -DKALVORO_BENCHMARKS=OFF -DKALVORO_WERROR="${KALVORO_WERROR:-OFF}" >/dev/null
 cmake --build "$out" -j "$(nproc)"
 setsid -w ctest --test-dir "$out" --output-on-failure </dev/null
+# The page's modules' own unit tests, under node's test runner.
+npm test --silent

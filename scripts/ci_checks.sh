@@ -7,7 +7,8 @@
 #   3. clang-tidy over the program's sources with the checks of .clang-tidy;
 #   4. cppcheck over the same sources;
 #   5. valgrind memcheck on a run of a small worked example;
-#   6. clang-format: the tree is formatted;
+#   6. clang-format: the tree is formatted; the page's JavaScript
+#      type-checked (tsc), linted (eslint) and format-checked (prettier);
 #   7. the whole tree built with Clang in Debug, warnings as errors, and its
 #      tests run (the builds above use GCC);
 #   8. the unit and end-to-end tests built with Clang and ThreadSanitizer in
@@ -82,6 +83,15 @@ head -c 53 "$work/kalv-alphab.txt" | cmp -s - <(printf '%s' "$expected") ||
 step "formatting"
 git ls-files 'src/*.cc' 'src/*.h' 'tests/*.cc' 'tests/*.h' 'bench/*.cc' 'fuzz/*.cc' 'fuzz/*.h' |
   xargs clang-format --dry-run -Werror
+
+step "the page's JavaScript: type check, lint, format"
+# The page's modules (tsc over their JSDoc types), its build script, tests
+# and benchmark (eslint, prettier), with the tools of the lock file.
+[ -x node_modules/.bin/tsc ] || npm ci --no-audit --no-fund --loglevel=error
+npx --no-install tsc -p src/platform/web
+npx --no-install tsc -p src/platform/web/tsconfig.tests.json
+npx --no-install eslint --max-warnings 0 .
+npx --no-install prettier --check .
 
 step "Clang debug build and unit tests"
 CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALVORO_WERROR=ON \

@@ -1,0 +1,120 @@
+// The slice reader, run side and worker side joined by a channel as in the
+// page: the program's reads give the file's bytes in order whatever order
+// the slices come in, no stream reads further ahead than its lent buffers,
+// and a slice that cannot be read fails the read that reaches it.
+import assert from 'node:assert/strict';
+import test from 'node:test';
+
+import { SliceReader } from './slice_reader.mjs';
+import { serveSlices } from './slice_worker.mjs';
+
+/** A file of `size` bytes whose byte i is i * 7 mod 251. */
+function fileOf(size) {
+  const bytes = new Uint8Array(size);
+  for (let i = 0; i < size; ++i) bytes[i] = (i * 7) % 251;
+  return new Blob([bytes]);
+}
+
+/** Every byte of open `handle`, read `size` at a time. */
+async function readAll(reader, handle, size) {
+  const chunks = [];
+  for (;;) {
+    const result = await new Promise((resolve) =>
+      reader.read(handle, size, (bytes) => chunks.push(bytes.slice()), resolve),
+    );
+    if (typeof result === 'string') return { bytes: Buffer.concat(chunks), failure: result };
+    if (result === 0) return { bytes: Buffer.concat(chunks), failure: null };
+  }
+}
+
+const small = { sliceBytes: 64, streams: 3, buffersEach: 2 };
+
+test('reads give the whole file in order, for read sizes across the slices', async () => {
+  const file = fileOf(1000);
+  const expected = Buffer.from(await file.arrayBuffer());
+  for (const size of [1, 7, 64, 100, 5000]) {
+    const channel = new MessageChannel();
+    serveSlices(channel.port2);
+    const reader = new SliceReader(small);
+    reader.attach(channel.port1);
+    const { bytes, failure } = await readAll(reader, reader.open(file), size);
+    assert.equal(failure, null);
+    assert.deepEqual(bytes, expected, `reads of ${size}`);
+    reader.close(1);
+    channel.port1.close();
+  }
+});
+
+test('slices that come in any order are read in file order', async () => {
+  // A slice reader of the test's: it answers an open with every slice at
+  // once, the last first, each in a buffer of its own.
+  const file = fileOf(500);
+  const expected = Buffer.from(await file.arrayBuffer());
+  const channel = new MessageChannel();
+  channel.port2.onmessage = async (event) => {
+    const m = event.data;
+    if (m.type !== 'open') return;
+    for (let index = Math.ceil(500 / 64) - 1; index >= 0; --index) {
+      const bytes = new Uint8Array(await file.slice(index * 64, (index + 1) * 64).arrayBuffer());
+      channel.port2.postMessage({ type: 'slice', id: m.id, index, bytes }, [bytes.buffer]);
+    }
+  };
+  const reader = new SliceReader(small);
+  reader.attach(channel.port1);
+  const { bytes } = await readAll(reader, reader.open(file), 50);
+  assert.deepEqual(bytes, expected);
+  channel.port1.close();
+});
+
+test('no stream reads further ahead than the buffers it was lent', async () => {
+  // The worker's side alone, with a run that never gives a buffer back.
+  const channel = new MessageChannel();
+  serveSlices(channel.port2);
+  const seen = [];
+  channel.port1.onmessage = (event) => seen.push(event.data.index);
+  const buffers = Array.from({ length: 6 }, () => new ArrayBuffer(64));
+  channel.port1.postMessage(
+    { type: 'open', id: 1, file: fileOf(64 * 40), sliceBytes: 64, streams: 3, buffers },
+    buffers,
+  );
+  await new Promise((resolve) => setTimeout(resolve, 200));
+  assert.deepEqual(
+    seen.sort((a, b) => a - b),
+    [0, 1, 2, 3, 4, 5],
+  );
+  // A buffer lent back to stream 1 lets it read its next slice, 7.
+  const back = new ArrayBuffer(64);
+  channel.port1.postMessage({ type: 'buffer', id: 1, stream: 1, buffer: back }, [back]);
+  await new Promise((resolve) => setTimeout(resolve, 100));
+  assert.deepEqual(seen.slice(6), [7]);
+  channel.port1.postMessage({ type: 'close', id: 1 });
+  channel.port1.close();
+});
+
+test('a slice that cannot be read fails the read that reaches it, after the bytes before it', async () => {
+  const file = fileOf(300);
+  const expected = Buffer.from(await file.slice(0, 128).arrayBuffer());
+  const channel = new MessageChannel();
+  channel.port2.onmessage = async (event) => {
+    const m = event.data;
+    if (m.type !== 'open') return;
+    channel.port2.postMessage({ type: 'failed', id: m.id, index: 2, name: 'NotReadableError' });
+    for (const index of [1, 0, 3]) {
+      const bytes = new Uint8Array(await file.slice(index * 64, (index + 1) * 64).arrayBuffer());
+      channel.port2.postMessage({ type: 'slice', id: m.id, index, bytes }, [bytes.buffer]);
+    }
+  };
+  const reader = new SliceReader(small);
+  reader.attach(channel.port1);
+  const { bytes, failure } = await readAll(reader, reader.open(file), 1000);
+  assert.equal(failure, 'EIO');
+  assert.deepEqual(bytes, expected);
+  channel.port1.close();
+});
+
+test('without a slice reader an empty file reads as empty and any other fails', async () => {
+  const reader = new SliceReader(small);
+  reader.fail();
+  assert.deepEqual(await readAll(reader, reader.open(new Blob([])), 10), { bytes: Buffer.alloc(0), failure: null });
+  assert.equal((await readAll(reader, reader.open(fileOf(10)), 10)).failure, 'EIO');
+});
