@@ -422,6 +422,78 @@ test('prompt by key, by each button, and left by Alt+C', async () => {
   await page.close();
 });
 
+// The pixels of a few cells on the canvas: an accented capital whole in its
+// cell (the same ink as the glyph drawn from the same font with room all
+// round), and a corner of the prompt's box joined to the line beside it.
+async function cellInk(page, row, col) {
+  return page.evaluate(
+    (r, c) => {
+      const canvas = window.kalvoroPage.canvas();
+      const { width, height, baseline, font } = window.kalvoroPage.cell();
+      const inked = (data) => {
+        const rows = [];
+        for (let y = 0; y < data.height; ++y) {
+          const line = [];
+          for (let x = 0; x < data.width; ++x) line.push(data.data[4 * (y * data.width + x) + 1] > 60 ? 1 : 0);
+          rows.push(line);
+        }
+        return rows;
+      };
+      const cell = inked(canvas.getContext('2d').getImageData(c * width, r * height, width, height));
+      const glyph = window.kalvoroPage.screen().text[r][c];
+      const spare = document.createElement('canvas');
+      spare.width = width;
+      spare.height = 3 * height;
+      const context = spare.getContext('2d');
+      context.fillStyle = '#000';
+      context.fillRect(0, 0, width, 3 * height);
+      context.font = font;
+      context.fillStyle = '#aaaaaa';
+      context.fillText(glyph, 0, height + baseline);
+      return { glyph, cell, reference: inked(context.getImageData(0, 0, width, 3 * height)) };
+    },
+    row,
+    col,
+  );
+}
+
+test('the grid drawn whole: accented capitals in their cells, the box lines joined', async () => {
+  const names = Buffer.concat([
+    Buffer.from('[Event "Club"]\r\n[White "', 'latin1'),
+    Buffer.from([0x8e, 0x8f, 0x90, 0xa5]), // ÄÅÉÑ
+    Buffer.from('"]\r\n[Black "B"]\r\n[Result "1-0"]\r\n[WhiteElo "1500"]\r\n[BlackElo "1400"]\r\n\r\n', 'latin1'),
+  ]);
+  const page = await openPage();
+  await startRun(page, 'g.pgn', names);
+  const end = await waitForEnd(page);
+  await new Promise((r) => setTimeout(r, 100)); // the last picture drawn
+  const row = end.screen.text.findIndex((t) => t.includes('ÄÅÉÑ'));
+  if (row < 0) throw new Error(`no ÄÅÉÑ on the screen:\n${end.screen.text.join('\n')}`);
+  for (let k = 0; k < 4; ++k) {
+    const { glyph, cell, reference } = await cellInk(page, row, end.screen.text[row].indexOf('ÄÅÉÑ') + k);
+    const count = (rows) => rows.flat().reduce((a, b) => a + b, 0);
+    if (count(reference) === 0 || count(cell) !== count(reference)) {
+      throw new Error(`${glyph}: ${count(cell)} pixels inked in its cell, ${count(reference)} drawn with room`);
+    }
+  }
+  await startRun(page, 'g.pgn', Buffer.from(wideRating, 'latin1'));
+  const atPrompt = await waitForText(page, 'Default ');
+  await new Promise((r) => setTimeout(r, 100));
+  const top = atPrompt.text.findIndex((t) => /[╔┌]/.test(t));
+  if (top < 0) throw new Error('no corner of a box on the screen');
+  const left = atPrompt.text[top].search(/[╔┌]/);
+  const corner = await cellInk(page, top, left);
+  const beside = await cellInk(page, top, left + 1);
+  const lastColumn = corner.cell.map((r) => r[r.length - 1]);
+  const firstColumn = beside.cell.map((r) => r[0]);
+  if (!lastColumn.includes(1) || lastColumn.join('') !== firstColumn.join('')) {
+    throw new Error(
+      `the corner ${corner.glyph} and ${beside.glyph} meet at\n  ${lastColumn.join('')}\n  ${firstColumn.join('')}`,
+    );
+  }
+  await page.close();
+});
+
 test('a listing the folder refuses: the prompt, then Retry', async () => {
   // The folder: one of the origin's private file system, where a folder
   // named like the second listing stops its creation.
