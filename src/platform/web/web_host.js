@@ -1,6 +1,6 @@
 // The host calls of web_host.h, as an emscripten library: each one hands
 // its work to the host object the embedder gives the module as
-// `kalvoroHost` (worker_host.js in the page, tests/web/run_in_node.mjs in
+// `kalvoroHost` (run_host.mjs in the page, tests/web/run_in_node.mjs in
 // node). The host names an error by its errno name ("EACCES"); this turns it
 // into the C library's number. The calls that may wait (a key; a slice of
 // the game file; a listing file in a folder the user picked) complete at
@@ -30,7 +30,7 @@ mergeInto(LibraryManager.library, {
 #else
   // The same by JS promise integration: a value when start calls done at
   // once, else a promise of it. The host wraps the waiting imports so that
-  // a promise suspends the program until it settles (worker_host.js); a
+  // a promise suspends the program until it settles (boot.mjs); a
   // host that always answers at once (node's) needs no wrapping.
   $kalvoroWait: function(start) {
     var value, settled = false, wake = null;
