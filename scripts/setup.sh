@@ -4,9 +4,10 @@
 #
 #   scripts/setup.sh [PART ...]    (default: build)
 #
-#   build     the native program: cmake, ninja, g++
-#   test      the native tests: GoogleTest, Google Benchmark, and the
-#             package test's groff, man-db and dpkg-dev
+#   build     the native build: cmake, ninja, g++, and GoogleTest, which
+#             its configuration finds
+#   test      the native tests and benchmarks: the build's, Google
+#             Benchmark, and the package test's groff, man-db and dpkg-dev
 #   windows   mingw-w64 cross compilers, and Wine to run their tests
 #             (64-bit Wine alone; no i386 architecture is needed)
 #   arm64     the ARM64 cross compiler, and qemu-user to run it
@@ -20,7 +21,7 @@
 set -euo pipefail
 
 declare -A parts=(
-  [build]="cmake ninja-build g++"
+  [build]="cmake ninja-build g++ libgtest-dev libgmock-dev"
   [test]="cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev groff-base man-db dpkg-dev"
   [windows]="g++-mingw-w64-x86-64 wine wine64"
   [arm64]="g++-aarch64-linux-gnu qemu-user"

@@ -457,13 +457,40 @@ async function cellInk(page, row, col) {
   );
 }
 
-test('the grid drawn whole: accented capitals in their cells, the box lines joined', async () => {
+test('the grid drawn whole at pixel ratios 1, 1.5 and 2: accented capitals in their cells, the box lines joined', async () => {
+  for (const deviceScaleFactor of [1, 1.5, 2]) await gridDrawnWhole(deviceScaleFactor);
+});
+
+test('the page fits a phone, a tablet and a laptop: nothing overflows sideways', async () => {
+  for (const [width, height] of [
+    [390, 844],
+    [768, 1024],
+    [1280, 800],
+  ]) {
+    const page = await openPage();
+    await page.setViewport({ width, height });
+    await runExample(page, `the example at ${width} px`);
+    const sizes = await page.evaluate(() => ({
+      page: document.documentElement.scrollWidth,
+      grid: document.getElementById('screen').getBoundingClientRect().right,
+      room: window.innerWidth,
+    }));
+    if (sizes.page > sizes.room || sizes.grid > sizes.room) {
+      throw new Error(`at ${width} px: the page is ${sizes.page} px wide, the grid ends at ${sizes.grid}`);
+    }
+    await page.screenshot({ path: path.join(options.artefacts, `example-${width}px.png`), fullPage: true });
+    await page.close();
+  }
+});
+
+async function gridDrawnWhole(deviceScaleFactor) {
   const names = Buffer.concat([
     Buffer.from('[Event "Club"]\r\n[White "', 'latin1'),
     Buffer.from([0x8e, 0x8f, 0x90, 0xa5]), // ÄÅÉÑ
     Buffer.from('"]\r\n[Black "B"]\r\n[Result "1-0"]\r\n[WhiteElo "1500"]\r\n[BlackElo "1400"]\r\n\r\n', 'latin1'),
   ]);
   const page = await openPage();
+  await page.setViewport({ width: 1280, height: 800, deviceScaleFactor });
   await startRun(page, 'g.pgn', names);
   const end = await waitForEnd(page);
   await new Promise((r) => setTimeout(r, 100)); // the last picture drawn
@@ -473,7 +500,9 @@ test('the grid drawn whole: accented capitals in their cells, the box lines join
     const { glyph, cell, reference } = await cellInk(page, row, end.screen.text[row].indexOf('ÄÅÉÑ') + k);
     const count = (rows) => rows.flat().reduce((a, b) => a + b, 0);
     if (count(reference) === 0 || count(cell) !== count(reference)) {
-      throw new Error(`${glyph}: ${count(cell)} pixels inked in its cell, ${count(reference)} drawn with room`);
+      throw new Error(
+        `at ${deviceScaleFactor}: ${glyph}: ${count(cell)} pixels inked in its cell, ${count(reference)} drawn with room`,
+      );
     }
   }
   await startRun(page, 'g.pgn', Buffer.from(wideRating, 'latin1'));
@@ -488,11 +517,11 @@ test('the grid drawn whole: accented capitals in their cells, the box lines join
   const firstColumn = beside.cell.map((r) => r[0]);
   if (!lastColumn.includes(1) || lastColumn.join('') !== firstColumn.join('')) {
     throw new Error(
-      `the corner ${corner.glyph} and ${beside.glyph} meet at\n  ${lastColumn.join('')}\n  ${firstColumn.join('')}`,
+      `at ${deviceScaleFactor}: the corner ${corner.glyph} and ${beside.glyph} meet at\n  ${lastColumn.join('')}\n  ${firstColumn.join('')}`,
     );
   }
   await page.close();
-});
+}
 
 test('a listing the folder refuses: the prompt, then Retry', async () => {
   // The folder: one of the origin's private file system, where a folder

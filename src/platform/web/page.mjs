@@ -36,7 +36,20 @@ export function startPage(doc, win) {
   const folderName = byId('folderName');
 
   const grid = new GridView(canvas, kRows, kCols, win);
+  // The grid is sized again for a new width, and for a new pixel ratio (a
+  // zoom, a window moved to another screen), which no resize may tell.
   win.addEventListener('resize', () => grid.layout());
+  const watchRatio = () => {
+    win.matchMedia(`(resolution: ${win.devicePixelRatio}dppx)`).addEventListener(
+      'change',
+      () => {
+        grid.layout();
+        watchRatio();
+      },
+      { once: true },
+    );
+  };
+  watchRatio();
   // A source of its own for each worker script the page holds.
   /** @type {Map<string, string>} */
   const urls = new Map();
