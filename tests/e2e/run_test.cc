@@ -1,6 +1,8 @@
 // The program end to end without a terminal: standard output is the console,
 // standard input the keyboard, and every byte is checked.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -222,6 +224,25 @@ TEST(RunTest, FullDeviceListingIsReportedAndRemoved) {
       << r.out;
   EXPECT_FALSE(dir.exists("kalv-kalv.txt"));
   EXPECT_EQ(dir.read("kalv-diff.txt").size(), 4 * 53 + 1u);
+}
+
+// A device is never locked: a lock on it is the machine's, and another
+// process's (here the test's own) must not fail the runs that write to it.
+TEST(RunTest, ListingThatIsADeviceIsWrittenWhileAnotherProcessLocksIt) {
+  if (underWine()) GTEST_SKIP() << "Wine's programs open the Windows NUL device, never locked";
+  int held = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0) << "another process holds a lock on /dev/null";
+  for (int run = 0; run < 2; ++run) {
+    TempDir dir;
+    dir.write("g.pgn", kWorkedExample);
+    ASSERT_EQ(::symlink("/dev/null", dir.file("kalv-elo.txt").c_str()), 0);
+    RunResult r = runKalvoro(dir.path(), {"g.pgn"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("Create error"), std::string::npos) << r.out;
+    EXPECT_EQ(dir.read("kalv-diff.txt").size(), 4 * 53 + 1u);
+  }
+  ::close(held);
 }
 
 TEST(RunTest, GameFileThatPassesTheTestButCannotBeOpened) {

@@ -1,6 +1,10 @@
 // The POSIX listing file: opened without truncation, locked with an exclusive
 // advisory lock that another run's attempt fails on at once (EWOULDBLOCK,
-// reported as the sharing violation), and only then truncated.
+// reported as the sharing violation), and only then truncated. A listing
+// that is a device (a link to /dev/null, say) is neither locked nor
+// truncated: a lock on a device is shared by every process of the machine,
+// so any other process's lock would fail the run for nothing, and a device
+// is no file another run could spoil (Windows never refuses its NUL either).
 #include "platform/listing_file.h"
 
 #include <fcntl.h>
@@ -23,15 +27,20 @@ int ListingFile::create(const std::string& name) {
   if (int err = injectedFault(SystemCall::Create)) return err;
   int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return errno;
-  int err = injectedFault(SystemCall::Lock);
-  if (err != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (err == 0) err = errno;
-    ::close(fd);
-    return err;
+  struct stat st {};
+  const bool known = ::fstat(fd, &st) == 0;
+  const bool regular = known && S_ISREG(st.st_mode);
+  const bool device = known && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode));
+  if (!device) {
+    int err = injectedFault(SystemCall::Lock);
+    if (err != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (err == 0) err = errno;
+      ::close(fd);
+      return err;
+    }
   }
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    err = injectedFault(SystemCall::Truncate);
+  if (regular) {
+    int err = injectedFault(SystemCall::Truncate);
     if (err != 0 || ::ftruncate(fd, 0) != 0) {
       if (err == 0) err = errno;
       ::close(fd);
