@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -217,6 +218,11 @@ TEST(LineScanTest, TheSystemsVectorScannerIsTestedAndChosen) {
 #if !defined(__x86_64__)
   EXPECT_EQ(std::string(bestLineScanner().name), expected);
 #endif
+  // Under an emulated processor of a known level (scripts/cpu_levels.sh),
+  // the scanner of that level and none wider.
+  if (const char* level = std::getenv("KALVORO_EXPECT_SCANNER")) {
+    EXPECT_EQ(std::string(bestLineScanner().name), level);
+  }
 }
 
 }  // namespace
