@@ -10,16 +10,19 @@
 #      standard input, file names), but those that need what node's host has
 #      not: a terminal, or a standard input that never ends (the host reads
 #      it whole before the run);
-#   3. the page in the machine's Chromium, headless (tests/web/page_test.mjs):
-#      the example, a file of many games counted by the run's peer and by
-#      the run itself where the peer does not load, the failure prompt
-#      answered by key, by a click on each button and left by Alt+C, Alt+C
-#      while the file is read, a file
-#      dropped on the page, a listing the chosen folder refuses, progress
-#      lines of a file of 2,000,000 lines, names with every byte value, files
-#      without CR LF, empty or with a tag line of 5 MB, a slice the browser
-#      cannot read, "File not found!" and the usage text, and a sample of the
-#      kept inputs; the page's cells against the Linux terminal's screen. Screenshots go to WEB_ARTEFACTS (default
+#   3. the page in the machine's Chromium, headless (tests/web/page_test.mjs,
+#      on the test build of the page, kalvoro-test.html): the example, the
+#      shipped page driven by its controls alone (its listings downloaded),
+#      a file of many games counted by the run's peer and by the run itself
+#      where the peer does not load, the failure prompt answered by key, by a
+#      click on each button and left by Alt+C, Alt+C while the file is read,
+#      a file dropped on the page, a listing the chosen folder refuses,
+#      progress lines of a file of 2,000,000 lines, names with every byte
+#      value, files without CR LF, empty or with a tag line of 5 MB, a slice
+#      the browser cannot read, "File not found!" and the usage text, the
+#      grid's pixels at pixel ratios 1, 1.5 and 2, the page at 390, 768 and
+#      1280 px, and a sample of the kept inputs; the page's cells against the
+#      Linux terminal's screen. Screenshots go to WEB_ARTEFACTS (default
 #      build-web/artefacts).
 # Nothing runs on the caller's terminal.
 #
