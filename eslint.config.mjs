@@ -1,3 +1,4 @@
+// @ts-check
 // The lint of the page's JavaScript, its build script, its tests and its
 // benchmark (scripts/ci_checks.sh runs it with warnings as errors). The
 // page's modules run in the browser, in the page or in its workers; the

@@ -1,3 +1,4 @@
+// @ts-check
 // The page's speed and memory against the native program's, on the same
 // files in the same run (scripts/bench_web.sh): for each file, the native
 // program's wall time (no terminal, console to /dev/null) and peak RSS, and
@@ -64,7 +65,7 @@ for (const file of files)
       // A user picks the file some time after the page opened: its worker has
       // its program loaded by then.
       await new Promise((resolve) => setTimeout(resolve, 1000));
-      const input = await page.$('#chooser');
+      const input = /** @type {import('puppeteer-core').ElementHandle<HTMLInputElement>} */ (await page.$('#chooser'));
       const before = renderers();
       const peak = new Map();
       const sampler = setInterval(() => {

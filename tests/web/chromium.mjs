@@ -1,3 +1,4 @@
+// @ts-check
 // The machine's Chromium, headless, as the web page's tests and benchmark
 // start it: found on PATH (or named by KALVORO_CHROMIUM), with a fresh
 // profile and without the background connections a closed network refuses;

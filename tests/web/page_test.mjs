@@ -1,3 +1,4 @@
+// @ts-check
 // The web page in the machine's Chromium (headless, driven by puppeteer-core
 // over the DevTools protocol), held against the Linux program run on the
 // same input: the exit status, the listing files byte for byte, and the
@@ -118,8 +119,8 @@ const server = http.createServer((req, res) => {
   res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
   res.end(pageBytes);
 });
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const hostUrl = `http://127.0.0.1:${server.address().port}/kalvoro.html`;
+await new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(undefined)));
+const hostUrl = `http://127.0.0.1:${/** @type {import('node:net').AddressInfo} */ (server.address()).port}/kalvoro.html`;
 const fileUrl = 'file://' + path.resolve(options.page);
 
 const foreignRequests = [];
@@ -132,7 +133,7 @@ async function openPage(url = fileUrl, { beforeLoad = null, ownChoice = false } 
     if (!u.startsWith('file:') && !u.startsWith('blob:') && !u.startsWith(hostUrl.slice(0, hostUrl.lastIndexOf('/'))))
       foreignRequests.push(u);
   });
-  page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+  page.on('pageerror', (/** @type {Error} */ e) => console.log(`page error: ${e.message}`));
   if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
   await page.goto(url);
   if (options.build && !ownChoice) {
@@ -141,6 +142,12 @@ async function openPage(url = fileUrl, { beforeLoad = null, ownChoice = false } 
     if (chosen !== options.build) await page.evaluate((b) => window.kalvoroPage.useBuild(b), options.build);
   }
   return page;
+}
+
+// Chooses `file` in the page's file input `selector`, as a user does.
+async function chooseFile(page, selector, file) {
+  const input = /** @type {import('puppeteer-core').ElementHandle<HTMLInputElement>} */ (await page.$(selector));
+  await input.uploadFile(file);
 }
 
 // Starts a run on bytes made into a file in the page, with keys typed ahead.
@@ -267,7 +274,7 @@ const test = (name, body) => cases.push({ name, body });
 const exampleFile = path.join(options.source, 'examples/club.pgn');
 let linuxExample = null;
 async function runExample(page, what, screenshot = null) {
-  await (await page.$('#chooser')).uploadFile(exampleFile);
+  await chooseFile(page, '#chooser', exampleFile);
   const end = await waitForEnd(page);
   if (screenshot) await page.screenshot({ path: path.join(options.artefacts, screenshot), fullPage: true });
   linuxExample ||= linuxRun({ 'club.pgn': fs.readFileSync(exampleFile) }, 'club.pgn');
@@ -286,7 +293,7 @@ test('example', async () => {
 test('the shipped page by its controls: the example, its listings downloaded', async () => {
   const url = 'file://' + path.resolve(options.shipped || options.page);
   const page = await openPage(url, { ownChoice: true });
-  await (await page.$('#chooser')).uploadFile(exampleFile);
+  await chooseFile(page, '#chooser', exampleFile);
   await page.waitForFunction(() => document.getElementById('message').textContent.startsWith('The run ended'), {
     timeout: 120000,
     polling: 20,
@@ -324,8 +331,8 @@ test('a browser without JS promise integration runs the Asyncify build', async (
   const page = await openPage(fileUrl, {
     ownChoice: true,
     beforeLoad: () => {
-      delete WebAssembly.Suspending;
-      delete WebAssembly.promising;
+      delete (/** @type {any} */ (WebAssembly).Suspending);
+      delete (/** @type {any} */ (WebAssembly).promising);
     },
   });
   const chosen = await page.evaluate(() => window.kalvoroPage.build());
@@ -368,13 +375,15 @@ test('a file of many games counted by the peer, and by the run itself where the 
         : () => {
             const PageWorker = window.Worker;
             let made = 0;
-            window.Worker = function (url) {
-              // A run's workers are made in the order run, slice reader, peer.
-              if (++made % 3 === 0 && url.startsWith('blob:')) {
-                return new PageWorker(URL.createObjectURL(new Blob(['throw new Error("no peer here")'])));
+            window.Worker = /** @type {any} */ (
+              function (url) {
+                // A run's workers are made in the order run, slice reader, peer.
+                if (++made % 3 === 0 && url.startsWith('blob:')) {
+                  return new PageWorker(URL.createObjectURL(new Blob(['throw new Error("no peer here")'])));
+                }
+                return new PageWorker(url);
               }
-              return new PageWorker(url);
-            };
+            );
           },
     });
     await startRun(page, 'many.pgn', bytes);
@@ -583,10 +592,12 @@ test('progress lines while a file of 2,000,000 lines is read; a second file refu
       window.secondSaid = document.getElementById('message').textContent;
     });
   });
-  await (await page.$('#chooser')).uploadFile(file);
+  await chooseFile(page, '#chooser', file);
   const end = await waitForEnd(page);
   const seen = await page.evaluate(() => ({ times: window.progressSeen, endedAt: window.kalvoroPage.endedAt }));
-  const [refused, said] = await page.evaluate(() => [window.secondRefused, window.secondSaid]);
+  const [refused, said] = /** @type {[boolean, string]} */ (
+    await page.evaluate(() => [window.secondRefused, window.secondSaid])
+  );
   if (!refused || !said.includes('A run is going on')) throw new Error(`a second file during the run: "${said}"`);
   if (seen.times.length === 0 || seen.times[0] >= seen.endedAt)
     throw new Error(
@@ -623,7 +634,7 @@ test('Alt+C while the file is read cancels the run there', async () => {
   const one = Buffer.from(game('Adams, Ann', 'Bird, Bo', '1-0', '1500', '1400'), 'latin1');
   fs.writeFileSync(file, Buffer.concat(Array(Math.ceil((300 << 20) / one.length)).fill(one)));
   const page = await openPage();
-  await (await page.$('#chooser')).uploadFile(file);
+  await chooseFile(page, '#chooser', file);
   // The key goes as soon as a progress line is drawn (waitForText would
   // give the screen time to settle, and the read might end meanwhile).
   await page.waitForFunction(
@@ -688,15 +699,19 @@ test('a slice the browser cannot read: the read error at that line', async () =>
     input.id = 'later';
     document.body.appendChild(input);
   });
-  await (await page.$('#later')).uploadFile(file);
+  await chooseFile(page, '#later', file);
   // The browser takes the file's size and time when they are first asked
   // for: asked here, before the change, as a user's choice has them.
-  const size = await page.evaluate(() => document.getElementById('later').files[0].size);
+  const size = await page.evaluate(
+    () => /** @type {HTMLInputElement} */ (document.getElementById('later')).files[0].size,
+  );
   if (size !== bytes.length) throw new Error(`the chosen file has ${size} bytes`);
   // A file changed after it was chosen can no longer be read.
   fs.writeFileSync(file, Buffer.concat([bytes, bytes]));
   fs.utimesSync(file, new Date(), new Date(Date.now() + 60000));
-  await page.evaluate(() => window.kalvoroPage.run(document.getElementById('later').files[0]));
+  await page.evaluate(() =>
+    window.kalvoroPage.run(/** @type {HTMLInputElement} */ (document.getElementById('later')).files[0]),
+  );
   const atPrompt = await waitForText(page, 'Default ');
   const linux = linuxRun({ 'g.pgn': bytes }, 'g.pgn', { at: 'Default ', fault: 'read 1 5' });
   sameScreen(atPrompt, linux, 'at the read error');

@@ -1,3 +1,4 @@
+// @ts-check
 // The web build's program run by node as a command: `node run_in_node.mjs
 // KALVORO_JS [ARGUMENT...]`. The run's folder is the current directory,
 // standard output is the console (no grid: the no-terminal mode) and what

@@ -1,3 +1,4 @@
+// @ts-check
 // The boot: the build a browser gets, the one it falls back to, and how
 // each build's program is loaded and its main called.
 import assert from 'node:assert/strict';

@@ -1,3 +1,4 @@
+// @ts-check
 // The line glyphs as shapes: every arm reaches its edge of the cell where
 // its neighbour's arm begins, so lines join without a seam; each glyph
 // inks exactly the arms its character has and leaves a double line's

@@ -1,3 +1,4 @@
+// @ts-check
 // Keys: each keyboard event as the key message web_keys.h reads, and the
 // queue that hands the program their bytes in order, as much as it asks.
 import assert from 'node:assert/strict';

@@ -1,3 +1,4 @@
+// @ts-check
 // The peer's side of the host (platform/peer.h), appended to the program's
 // script: for the embedder of a peer instance (the page's peer worker,
 // node's second instance), peerJob() starts the peer's job in this

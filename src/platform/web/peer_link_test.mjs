@@ -1,3 +1,4 @@
+// @ts-check
 // The run's peer over its channel: every send reaches the peer's job, whole
 // and in order, and the answer comes back to the run's wait; a peer that
 // fails ends the wait without an answer, and a run without a working peer

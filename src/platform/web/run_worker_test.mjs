@@ -1,3 +1,4 @@
+// @ts-check
 // The run worker's messages with the page, against a program of the test's
 // own: what comes before the program is loaded waits for it, the glyphs
 // tell the page it is loaded, a start runs main on the file's name with the

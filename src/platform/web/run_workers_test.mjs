@@ -1,3 +1,4 @@
+// @ts-check
 // The page's side of a run's workers: three a run, joined by channels; the
 // next run's made ready; a build whose program does not load is replaced by
 // the other build's, and a slice reader or peer that fails is told to the

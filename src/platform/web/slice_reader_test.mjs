@@ -1,3 +1,4 @@
+// @ts-check
 // The slice reader, run side and worker side joined by a channel as in the
 // page: the program's reads give the file's bytes in order whatever order
 // the slices come in, no stream reads further ahead than its lent buffers,
