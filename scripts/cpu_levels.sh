@@ -15,7 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 linux="$(realpath -m "${1:-build}")"
-scripts/setup.sh test arm64
+scripts/setup.sh test qemu
 qemu="$(command -v qemu-x86_64 || command -v qemu-x86_64-static)"
 
 step() { printf '\n== %s (%ds so far)\n' "$1" "$SECONDS"; }

@@ -6,11 +6,12 @@
 #
 #   build     the native build: cmake, ninja, g++, and GoogleTest, which
 #             its configuration finds
-#   test      the native tests and benchmarks: the build's, Google
+#   test      the native tests and benchmarks: the build's part, Google
 #             Benchmark, and the package test's groff, man-db and dpkg-dev
 #   windows   mingw-w64 cross compilers, and Wine to run their tests
 #             (64-bit Wine alone; no i386 architecture is needed)
 #   arm64     the ARM64 cross compiler, and qemu-user to run it
+#   qemu      qemu-user, which runs the x86-64 program as older processors
 #   web       emscripten, googletest's sources for its unit tests, and
 #             node with npm for the page's bundler and checks
 #   browser   Chromium, which the page's tests drive
@@ -22,9 +23,10 @@ set -euo pipefail
 
 declare -A parts=(
   [build]="cmake ninja-build g++ libgtest-dev libgmock-dev"
-  [test]="cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev groff-base man-db dpkg-dev"
+  [test]="libbenchmark-dev groff-base man-db dpkg-dev"
   [windows]="g++-mingw-w64-x86-64 wine wine64"
   [arm64]="g++-aarch64-linux-gnu qemu-user"
+  [qemu]="qemu-user"
   [web]="emscripten googletest"
   [browser]="chromium"
   [checks]="clang libclang-rt-14-dev clang-tidy cppcheck valgrind"
@@ -32,7 +34,9 @@ declare -A parts=(
 )
 wanted=("$@")
 ((${#wanted[@]})) || wanted=(build)
-[ "${wanted[*]}" != all ] || wanted=(build test windows arm64 web browser checks release)
+[ "${wanted[*]}" != all ] || wanted=(test windows arm64 qemu web browser checks release)
+# The tests build the program first.
+for part in "${wanted[@]}"; do [ "$part" != test ] || wanted+=(build); done
 
 packages=()
 for part in "${wanted[@]}"; do

@@ -75,11 +75,8 @@ export class GridView {
   layout() {
     const dpr = this.win.devicePixelRatio || 1;
     // The room the parent gives, less the canvas's own border and padding.
-    const style = this.win.getComputedStyle(this.canvas);
-    const frame = ['borderLeftWidth', 'borderRightWidth', 'paddingLeft', 'paddingRight']
-      .map((side) => parseFloat(style[/** @type {any} */ (side)]) || 0)
-      .reduce((a, b) => a + b, 0);
-    const room = (this.canvas.parentElement ? this.canvas.parentElement.clientWidth : 0) - frame;
+    const inset = this.insets();
+    const room = (this.canvas.parentElement ? this.canvas.parentElement.clientWidth : 0) - inset.left - inset.right;
     const cssWidth = Math.min(kWidestCell, room > 0 ? room / this.cols : kWidestCell);
     const width = Math.max(1, Math.floor(cssWidth * dpr));
     const context = this.context;
@@ -204,6 +201,14 @@ export class GridView {
     return pattern;
   }
 
+  /** The canvas's border and padding on each side, in CSS pixels: the cells lie inside them. */
+  insets() {
+    const style = this.win.getComputedStyle(this.canvas);
+    const side = (/** @type {'Left' | 'Right' | 'Top' | 'Bottom'} */ name) =>
+      (parseFloat(style[`border${name}Width`]) || 0) + (parseFloat(style[`padding${name}`]) || 0);
+    return { left: side('Left'), right: side('Right'), top: side('Top'), bottom: side('Bottom') };
+  }
+
   /**
    * The cell under a point of the page, or null.
    * @param {number} clientX
@@ -213,13 +218,11 @@ export class GridView {
   cellAt(clientX, clientY) {
     // The cells fill the canvas's content box, inside its border and padding.
     const box = this.canvas.getBoundingClientRect();
-    const style = this.win.getComputedStyle(this.canvas);
-    const left = box.left + this.canvas.clientLeft + (parseFloat(style.paddingLeft) || 0);
-    const top = box.top + this.canvas.clientTop + (parseFloat(style.paddingTop) || 0);
-    const width =
-      this.canvas.clientWidth - (parseFloat(style.paddingLeft) || 0) - (parseFloat(style.paddingRight) || 0);
-    const height =
-      this.canvas.clientHeight - (parseFloat(style.paddingTop) || 0) - (parseFloat(style.paddingBottom) || 0);
+    const inset = this.insets();
+    const left = box.left + inset.left;
+    const top = box.top + inset.top;
+    const width = box.width - inset.left - inset.right;
+    const height = box.height - inset.top - inset.bottom;
     const col = Math.floor(((clientX - left) / width) * this.cols);
     const row = Math.floor(((clientY - top) / height) * this.rows);
     return row >= 0 && row < this.rows && col >= 0 && col < this.cols ? { row, col } : null;

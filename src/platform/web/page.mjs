@@ -16,7 +16,7 @@ const kCols = 80;
 /**
  * @typedef {import('./run_workers.mjs').RunSet} RunSet
  * @typedef {{ name: string, blob: Blob | null }} OfferedFile blob null: saved in the folder
- * @typedef {{ status: number | null, files: OfferedFile[] | null, stopped: string | null, running: boolean,
+ * @typedef {{ status: number | null, files: OfferedFile[] | null, stopped: string | null, readonly running: boolean,
  *   startedAt: number | null, endedAt: number | null, memoryBytes: number, countedByPeer: boolean }} PageState
  */
 
@@ -85,7 +85,10 @@ export function startPage(doc, win) {
     status: null,
     files: null,
     stopped: null,
-    running: false,
+    // A run is going on while it has its workers.
+    get running() {
+      return current !== null;
+    },
     startedAt: null,
     endedAt: null,
     memoryBytes: 0,
@@ -130,7 +133,6 @@ export function startPage(doc, win) {
     RunWorkers.end(current);
     current = null;
     mouseOn = false;
-    state.running = false;
     workers.prepare();
   };
 
@@ -179,7 +181,7 @@ export function startPage(doc, win) {
     filesList.textContent = '';
     stream.textContent = '';
     stream.hidden = true;
-    Object.assign(state, { status: null, files: null, stopped: null, endedAt: null, running: true });
+    Object.assign(state, { status: null, files: null, stopped: null, endedAt: null });
     state.startedAt = performance.now();
     const set = workers.take();
     current = set;

@@ -118,7 +118,6 @@ export class SliceReader {
     this.options = options;
     /** @type {Port | null} */
     this.port = null;
-    this.lostReader = false;
     /** @type {Map<number, OpenFile>} */
     this.opens = new Map();
     this.nextId = 1;
@@ -132,7 +131,6 @@ export class SliceReader {
 
   /** The slice reader failed: reads that need it fail from here on. */
   fail() {
-    this.lostReader = true;
     this.port = null;
     for (const open of this.opens.values()) open.lost();
   }
@@ -143,7 +141,7 @@ export class SliceReader {
    */
   open(file) {
     const id = this.nextId++;
-    this.opens.set(id, new OpenFile(this.lostReader ? null : this.port, id, file, this.options));
+    this.opens.set(id, new OpenFile(this.port, id, file, this.options));
     return id;
   }
 
