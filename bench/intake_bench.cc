@@ -1,11 +1,11 @@
 // Intake speed on a large game file named by KALVORO_BENCH_FILE (made by
 // scripts/gen_pgn.py; scripts/bench_intake.sh runs this against wc -l).
-// Intake: runIntake with the tag rules into a fresh game table of all games,
-// on a console without a terminal; StreamedIntake: the same as a run reads,
-// only the lines a rule can match to the rules, into the game table of the
-// game being read. IntakeLoop and MarkedIntakeLoop: runIntake with an action that does
-// nearly nothing, on every line or on the marked lines. LineReader and MarkedLineReader: the line
-// reader alone, every line or the marked lines.
+// Intake: runIntake with every line to the tag rules, into the game table of
+// the game being read, on a console without a terminal; StreamedIntake: the
+// same as a run reads, only the lines a rule can match to the rules. IntakeLoop and
+// MarkedIntakeLoop: runIntake with an action that does nearly nothing, on every line or on the
+// marked lines. LineReader and MarkedLineReader: the line reader alone, every line or the marked
+// lines.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -30,16 +30,16 @@ void BM_Intake(benchmark::State& state) {
   const std::string path = benchFile();
   installConsole(std::make_unique<FakeTerminal>());
   uint64_t lines = 0;
-  uint32_t games = 0;
+  uint64_t games = 0;
   for (auto _ : state) {
-    std::unique_ptr<RecordTable> table = createGameTable();
-    lines = runIntake(path, [&table](std::string_view line) { applyTagRules(*table, line); });
-    games = table->recordCount();
-    table->close();
+    games = 0;
+    GameTable table([&games](const GameRecord&) { ++games; });
+    lines = runIntake(path, [&table](std::string_view line) { applyTagRules(table, line); });
+    table.finish();
   }
   uninstallConsole();
   state.counters["lines"] = double(lines);
-  state.counters["games"] = games;
+  state.counters["games"] = double(games);
 }
 BENCHMARK(BM_Intake)->Unit(benchmark::kMillisecond)->UseRealTime();
 

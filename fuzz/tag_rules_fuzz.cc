@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "intake/game_table.h"
 #include "intake/tag_rules.h"
 #include "support/fake_console.h"
 #include "support/tag_rules_as_defined.h"
@@ -115,11 +116,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   kalvoro::testing::FakeConsole console;
   console.keys() = std::string(4 * lines.size() + 4, 'd');  // Default for every failure
-  auto games = kalvoro::createGameTable();
-  auto defined = kalvoro::createGameTable();
+  std::vector<kalvoro::GameRecord> games;
+  kalvoro::GameTable streamed([&games](const kalvoro::GameRecord& game) { games.push_back(game); });
+  auto defined = kalvoro::testing::createGameTable();
   uint32_t whiteLines = 0;
   for (std::string_view line : lines) {
-    kalvoro::applyTagRules(*games, line);
+    kalvoro::applyTagRules(streamed, line);
     kalvoro::testing::applyRulesAsDefined(*defined, line);
     whiteLines += line.find("[White ") != std::string_view::npos;
     for (std::string_view pattern : {std::string_view("[White \""), std::string_view("\"]")}) {
@@ -128,13 +130,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (line.size() >= patternLength) checkRemoveAll(line, line.substr(0, patternLength));
     checkNumber(line);
   }
-  if (games->recordCount() != whiteLines) std::abort();
+  streamed.finish();
+  if (games.size() != whiteLines) std::abort();
   if (defined->recordCount() != whiteLines) std::abort();
   for (uint32_t record = 1; record <= whiteLines; ++record) {
-    games->go(record);
+    const kalvoro::GameRecord& game = games[record - 1];
     defined->go(record);
-    for (int field = kalvoro::kWhite; field <= kalvoro::kBlackElo; ++field) {
-      if (games->getText(field) != defined->getText(field)) std::abort();
+    if (game.whiteText() != defined->getText(kalvoro::kWhite) ||
+        game.blackText() != defined->getText(kalvoro::kBlack) ||
+        game.resultText() != defined->getText(kalvoro::kResult) ||
+        game.whiteElo != defined->getNumber(kalvoro::kWhiteElo) ||
+        game.blackElo != defined->getNumber(kalvoro::kBlackElo)) {
+      std::abort();
     }
   }
 

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "intake/tag_rules.h"
+#include "store/character_field.h"
 #include "store/number_text.h"
 
 namespace kalvoro {
@@ -33,22 +34,6 @@ struct GameRecord {
 };
 
 using GameAction = std::function<void(const GameRecord& game)>;
-
-// The value an N field of `width` reads after a put of `value` that is a
-// real, or false when it does not fit.
-bool realFieldValue(double value, int width, int64_t& out);
-
-// The value an N field of `width` reads after a put of `value`, or false
-// when the value does not fit. Inline for the usual integer.
-inline bool fieldValue(const Number& value, int width, int64_t& out) {
-  if (value.isReal) return realFieldValue(value.real, width, out);
-  // The N text of an integer fits exactly when its digits and sign do.
-  int64_t limit = 1;
-  for (int i = 0; i < width; ++i) limit *= 10;
-  if (value.integer >= limit || value.integer <= -limit / 10) return false;
-  out = value.integer;
-  return true;
-}
 
 // The puts are inlined: the tag rules call them once a tag line, with the
 // field a constant that picks the branch.
@@ -73,13 +58,13 @@ class GameTable {
     if (!held_) return;
     switch (field) {
       case kWhite:
-        putText(game_.white, text);
+        putCharacterText(game_.white, text);
         break;
       case kBlack:
-        putText(game_.black, text);
+        putCharacterText(game_.black, text);
         break;
       case kResult:
-        putText(game_.result, text);
+        putCharacterText(game_.result, text);
         break;
       default:
         break;
@@ -87,7 +72,7 @@ class GameTable {
   }
   __attribute__((always_inline)) void put(int field, const Number& value) {
     if (!held_ || (field != kWhiteElo && field != kBlackElo)) return;
-    if (!fieldValue(value, kEloWidth, field == kWhiteElo ? game_.whiteElo : game_.blackElo)) {
+    if (!numberFieldValue(value, kEloWidth, field == kWhiteElo ? game_.whiteElo : game_.blackElo)) {
       ratingTooWide(field);
     }
   }
@@ -98,15 +83,8 @@ class GameTable {
   const GameRecord& game() const { return game_; }
 
  private:
-  static constexpr int kEloWidth = 5;
+  static constexpr size_t kEloWidth = 5;
 
-  // The blanks go in first over the whole width, a constant: that fill
-  // needs no library call.
-  template <size_t kWidth>
-  static void putText(char (&field)[kWidth], std::string_view text) {
-    std::memset(field, ' ', kWidth);
-    std::memcpy(field, text.data(), std::min(text.size(), kWidth));
-  }
   // A rating that does not fit: the overflow marker, read as 0, and the
   // data-width failure.
   void ratingTooWide(int field);

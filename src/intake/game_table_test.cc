@@ -7,15 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "intake/tag_rules.h"
 #include "support/fake_console.h"
+#include "support/tag_rules_as_defined.h"
 
 namespace kalvoro {
 namespace {
 
 using testing::FakeConsole;
 
-// The streaming game table must read exactly as a record of the table of
-// all games after the same lines: the tag rules fill both, and every
+// The streaming game table, filled by the tag rules, must read exactly as a
+// record of the table of all games filled by the rules as defined: every
 // complete game is compared field by field.
 TEST(GameTableTest, CompleteGamesReadAsRecordsOfTheTableOfAllGames) {
   const std::vector<std::string> files = {
@@ -30,13 +32,13 @@ TEST(GameTableTest, CompleteGamesReadAsRecordsOfTheTableOfAllGames) {
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
     FakeConsole fake;
-    auto all = createGameTable();
+    auto all = testing::createGameTable();
     std::vector<GameRecord> streamed;
     GameTable one([&](const GameRecord& game) { streamed.push_back(game); });
     size_t from = 0;
     for (size_t end; (end = file.find("\r\n", from)) != std::string::npos; from = end + 2) {
       std::string_view line(file.data() + from, end - from);
-      applyTagRules(*all, line);
+      testing::applyRulesAsDefined(*all, line);
       applyTagRules(one, line);
     }
     one.finish();
@@ -50,47 +52,6 @@ TEST(GameTableTest, CompleteGamesReadAsRecordsOfTheTableOfAllGames) {
       EXPECT_EQ(streamed[i].blackElo, all->getNumber(kBlackElo));
     }
     EXPECT_FALSE(one.hasGame());
-  }
-}
-
-// fieldValue against put and get of a width-5 N field, on the limits of the
-// width and the rounding of reals.
-TEST(GameTableTest, FieldValueIsWhatPutAndGetGive) {
-  const std::vector<Number> values = {
-      Number::ofInteger(0),
-      Number::ofInteger(99999),
-      Number::ofInteger(100000),
-      Number::ofInteger(-9999),
-      Number::ofInteger(-10000),
-      Number::ofInteger(std::numeric_limits<int64_t>::min()),
-      Number::ofInteger(std::numeric_limits<int64_t>::max()),
-      Number::ofReal(2650.5),
-      Number::ofReal(2650.49),
-      Number::ofReal(-0.4),
-      Number::ofReal(-0.5),
-      Number::ofReal(99999.4),
-      Number::ofReal(99999.5),
-      Number::ofReal(-9999.4),
-      Number::ofReal(-9999.5),
-      Number::ofReal(9999.5),
-      Number::ofReal(2650.4999999999995),
-      Number::ofReal(1e300),
-      Number::ofReal(std::nan("")),
-  };
-  FakeConsole fake;
-  for (const Number& v : values) {
-    SCOPED_TRACE(v.isReal ? std::to_string(v.real) : std::to_string(v.integer));
-    RecordTable table({{"WhiteElo", FieldType::Numeric, 5}});
-    table.append();
-    fake.keys() = "d";
-    size_t before = fake.shown().size();
-    table.put(0, v);
-    bool raised = fake.shown().size() != before;
-    int64_t value = -1;
-    EXPECT_EQ(fieldValue(v, 5, value), !raised);
-    if (!raised) {
-      EXPECT_EQ(value, table.getNumber(0));
-    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "intake/game_table.h"
@@ -120,19 +121,6 @@ size_t removeInto(const char* text, size_t size, std::string_view pattern, char*
   }
 }
 
-// The value of a rule for the usual tag line: the line begins with the
-// rule's opening text, holds no other "[", and its only closing text ends
-// it. The value is then the bytes between, taken where they stand.
-bool plainValue(std::string_view line, const TagRule& rule, std::string_view& value) {
-  size_t open = rule.openingText.size();
-  if (line.size() < open + kClosingText.size() || !line.starts_with(rule.openingText) ||
-      !line.ends_with(kClosingText)) {
-    return false;
-  }
-  value = line.substr(open, line.size() - open - kClosingText.size());
-  return value.find('"') == std::string_view::npos;
-}
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The usual rating, a few plain digits, is read here; anything else by the
@@ -152,8 +140,7 @@ inline __attribute__((always_inline)) Number numberOf(std::string_view text) {
 }
 
 // Inlined everywhere: with the rule a constant, only its own branch is left.
-template <typename Table>
-inline __attribute__((always_inline)) void applyRule(Table& games, const TagRule& rule,
+inline __attribute__((always_inline)) void applyRule(GameTable& games, const TagRule& rule,
                                                      std::string_view value) {
   switch (rule.kind) {
     case RuleKind::AppendText:
@@ -281,8 +268,9 @@ inline __attribute__((always_inline)) bool onlyFramingMarks(std::string_view lin
   return true;
 }
 
-template <typename Table, size_t... I>
-inline void applyRuleAt(Table& games, size_t r, std::string_view value, std::index_sequence<I...>) {
+template <size_t... I>
+inline void applyRuleAt(GameTable& games, size_t r, std::string_view value,
+                        std::index_sequence<I...>) {
   // Each rule's call with its own constants, so that its kind and field fold away.
   (void)((r == I ? (applyRule(games, kRules[I], value), true) : false) || ...);
 }
@@ -292,8 +280,7 @@ inline void applyRuleAt(Table& games, size_t r, std::string_view value, std::ind
 // holds no other "[" and so no other rule's test text, and the removals
 // leave the bytes between: the value is taken where it stands. False, with
 // nothing done, for any other line.
-template <typename Table>
-inline bool applyUsualLine(Table& games, std::string_view line) {
+inline bool applyUsualLine(GameTable& games, std::string_view line) {
   // 12 bytes at least: the opening text's first eight and the four after
   // them are loaded at once (a line that short is a rare one).
   if (line.size() < 12) return false;
@@ -316,23 +303,8 @@ inline bool applyUsualLine(Table& games, std::string_view line) {
   return true;
 }
 
-}  // namespace
-
-std::unique_ptr<RecordTable> createGameTable() {
-  static constexpr FieldSpec kFields[] = {
-      {"White", FieldType::Character, 25},  {"Black", FieldType::Character, 25},
-      {"Result", FieldType::Character, 10}, {"WhiteElo", FieldType::Numeric, 5},
-      {"BlackElo", FieldType::Numeric, 5},
-  };
-  return std::make_unique<RecordTable>(
-      std::vector<FieldSpec>(std::begin(kFields), std::end(kFields)));
-}
-
-namespace {
-
 // The rules on one line other than the usual tag line.
-template <typename Table>
-[[gnu::noinline]] void applyRulesToOtherLine(Table& games, std::string_view line) {
+[[gnu::noinline]] void applyRulesToOtherLine(GameTable& games, std::string_view line) {
   // Another tag line with "[" only at its start and no rule's test text
   // there (every line reaches here when all lines are read) holds none.
   if (line.size() >= 2 && line[0] == '[' && ruleAt(line.data(), line.size()) == 0 &&
@@ -348,13 +320,11 @@ template <typename Table>
   const char* p = static_cast<const char*>(std::memchr(data, '[', line.size()));
   if (!p) return;
   unsigned matched = 0;
-  bool oneBracket = true;
   for (;;) {
     matched |= ruleAt(p, static_cast<size_t>(end - p));
     if (++p == end) break;
     p = static_cast<const char*>(std::memchr(p, '[', static_cast<size_t>(end - p)));
     if (!p) break;
-    oneBracket = false;
   }
   if (matched == 0) return;
 
@@ -362,31 +332,21 @@ template <typename Table>
   for (unsigned i = 0; i < std::size(kRules); ++i) {
     if (!(matched & (1u << i))) continue;
     const TagRule& rule = kRules[i];
-    std::string_view value;
-    if (!oneBracket || !plainValue(line, rule, value)) {
-      // Anything else: the two removals, in a buffer of the line's size.
-      if (!buffer) buffer = uninitializedArray<char>(line.size());
-      size_t size = removeInto(data, line.size(), rule.openingText, buffer.get());
-      size = removeInto(buffer.get(), size, kClosingText, buffer.get());
-      value = std::string_view(buffer.get(), size);
-    }
-    applyRule(games, rule, value);
+    // The two removals, in a buffer of the line's size.
+    if (!buffer) buffer = uninitializedArray<char>(line.size());
+    size_t size = removeInto(data, line.size(), rule.openingText, buffer.get());
+    size = removeInto(buffer.get(), size, kClosingText, buffer.get());
+    applyRule(games, rule, std::string_view(buffer.get(), size));
   }
-}
-
-// The rules on one line, for the table of all games and for the streaming
-// game table alike. The usual tag line is dealt with inline, the others in
-// a call of their own, so that the usual one costs few instructions.
-template <typename Table>
-inline void applyRules(Table& games, std::string_view line) {
-  if (!applyUsualLine(games, line)) applyRulesToOtherLine(games, line);
 }
 
 }  // namespace
 
-void applyTagRules(RecordTable& games, std::string_view line) { applyRules(games, line); }
-
-void applyTagRules(GameTable& games, std::string_view line) { applyRules(games, line); }
+// The usual tag line is dealt with inline, the others in a call of their
+// own, so that the usual one costs few instructions.
+void applyTagRules(GameTable& games, std::string_view line) {
+  if (!applyUsualLine(games, line)) applyRulesToOtherLine(games, line);
+}
 
 const LineMarker& tagLineMarker() { return kTagLineMarker; }
 

@@ -10,22 +10,16 @@
 
 #include "intake/line_scan.h"
 #include "store/number_text.h"
-#include "store/record_table.h"
 
 namespace kalvoro {
 
 // Field indices of the game table, in its field order.
 enum GameField { kWhite = 0, kBlack, kResult, kWhiteElo, kBlackElo };
 
-// The empty game table ("partite"): White C 25, Black C 25, Result C 10,
-// WhiteElo N 5, BlackElo N 5.
-std::unique_ptr<RecordTable> createGameTable();
-
 class GameTable;
 
-// Applies the five rules, in order, to one line: of the table of all games,
-// or of the streaming game table (game_table.h).
-void applyTagRules(RecordTable& games, std::string_view line);
+// Applies the five rules, in order, to one line, filling the streaming game
+// table (game_table.h), whose fields are those of the table of all games.
 void applyTagRules(GameTable& games, std::string_view line);
 
 // Every test text begins with "[" and one of a few pairs of letters ("Wh",

@@ -22,6 +22,7 @@ std::string padded(const std::string& text, size_t width) {
   return text + std::string(width - std::min(width, text.size()), ' ');
 }
 
+// The games of a table of all games, in record order.
 std::vector<Game> gamesOf(RecordTable& table) {
   std::vector<Game> games;
   for (table.goTop(); !table.atEnd(); table.skip()) {
@@ -32,8 +33,23 @@ std::vector<Game> gamesOf(RecordTable& table) {
   return games;
 }
 
-void expectGames(RecordTable& table, const std::vector<Game>& expected, const std::string& name) {
-  std::vector<Game> games = gamesOf(table);
+// The complete games the tag rules give the streaming game table for these
+// lines, in file order.
+template <typename Lines>
+std::vector<Game> gamesRead(const std::string_view first, const Lines& lines) {
+  std::vector<Game> games;
+  GameTable table([&games](const GameRecord& g) {
+    games.push_back({std::string(g.whiteText()), std::string(g.blackText()),
+                     std::string(g.resultText()), g.whiteElo, g.blackElo});
+  });
+  if (!first.empty()) applyTagRules(table, first);
+  for (const auto& line : lines) applyTagRules(table, line);
+  table.finish();
+  return games;
+}
+
+void expectGames(const std::vector<Game>& games, const std::vector<Game>& expected,
+                 const std::string& name) {
   ASSERT_EQ(games.size(), expected.size()) << name;
   for (size_t i = 0; i < games.size(); ++i) {
     EXPECT_EQ(games[i].white, padded(expected[i].white, 25)) << name << ", game " << i + 1;
@@ -45,7 +61,7 @@ void expectGames(RecordTable& table, const std::vector<Game>& expected, const st
 }
 
 TEST(TagRulesTest, GameTableFieldsMatchTheirIndices) {
-  auto table = createGameTable();
+  auto table = testing::createGameTable();
   const std::pair<GameField, FieldSpec> fields[] = {
       {kWhite, {"White", FieldType::Character, 25}},
       {kBlack, {"Black", FieldType::Character, 25}},
@@ -128,9 +144,7 @@ TEST(TagRulesTest, RulesOnLines) {
   };
   for (const Case& c : cases) {
     FakeConsole fake;  // no failure may be raised: no keys, so a prompt would quit
-    auto table = createGameTable();
-    for (const std::string& line : c.lines) applyTagRules(*table, line);
-    expectGames(*table, c.games, c.name);
+    expectGames(gamesRead("", c.lines), c.games, c.name);
     EXPECT_EQ(fake.shown(), "") << c.name;
   }
 }
@@ -180,41 +194,22 @@ TEST(TagRulesTest, TagLinesReadAsTheRulesDefineThem) {
     std::vector<Game> games = readLines();
     return std::pair{games, fake.shown()};
   };
-  auto intoTable = [&](auto apply) {
-    return [&, apply] {
-      auto table = createGameTable();
-      apply(*table, first);
-      for (const std::string& line : lines) apply(*table, line);
-      return gamesOf(*table);
-    };
-  };
-  auto expected = run(
-      intoTable([](RecordTable& t, std::string_view l) { testing::applyRulesAsDefined(t, l); }));
-  auto got = run(intoTable([](RecordTable& t, std::string_view l) { applyTagRules(t, l); }));
-  auto streamed = run([&] {
-    std::vector<Game> games;
-    GameTable one([&games](const GameRecord& g) {
-      games.push_back({std::string(g.whiteText()), std::string(g.blackText()),
-                       std::string(g.resultText()), g.whiteElo, g.blackElo});
-    });
-    applyTagRules(one, first);
-    for (const std::string& line : lines) applyTagRules(one, line);
-    one.finish();
-    return games;
+  auto expected = run([&] {
+    auto table = testing::createGameTable();
+    testing::applyRulesAsDefined(*table, first);
+    for (const std::string& line : lines) testing::applyRulesAsDefined(*table, line);
+    return gamesOf(*table);
   });
+  auto streamed = run([&] { return gamesRead(first, lines); });
   EXPECT_NE(expected.second, "");  // some ratings were too wide
-  EXPECT_EQ(got.second, expected.second);
   EXPECT_EQ(streamed.second, expected.second);
-  ASSERT_EQ(got.first.size(), expected.first.size());
   ASSERT_EQ(streamed.first.size(), expected.first.size());
   for (size_t i = 0; i < expected.first.size(); ++i) {
-    for (const auto* games : {&got.first, &streamed.first}) {
-      const Game& g = (*games)[i];
-      const Game& e = expected.first[i];
-      ASSERT_EQ(std::tie(g.white, g.black, g.result, g.whiteElo, g.blackElo),
-                std::tie(e.white, e.black, e.result, e.whiteElo, e.blackElo))
-          << "game " << i + 1;
-    }
+    const Game& g = streamed.first[i];
+    const Game& e = expected.first[i];
+    ASSERT_EQ(std::tie(g.white, g.black, g.result, g.whiteElo, g.blackElo),
+              std::tie(e.white, e.black, e.result, e.whiteElo, e.blackElo))
+        << "game " << i + 1;
   }
 }
 
@@ -235,18 +230,16 @@ TEST(TagRulesTest, RatingTooWideRaisesDataWidthFailure) {
   for (const Case& c : cases) {
     FakeConsole fake;
     fake.keys() = "d";
-    auto table = createGameTable();
-    applyTagRules(*table, "[White \"A\"]");
-    applyTagRules(*table, c.line);
+    std::vector<Game> games = gamesRead("[White \"A\"]", std::vector{c.line});
     EXPECT_EQ(fake.shown(), c.shown) << c.line;
-    expectGames(*table, {c.game}, c.line);
+    expectGames(games, {c.game}, c.line);
   }
 
   FakeConsole fake;
   fake.keys() = "q";
-  auto table = createGameTable();
-  applyTagRules(*table, "[White \"A\"]");
-  EXPECT_THROW(applyTagRules(*table, "[WhiteElo \"123456\"]"), RunExit);
+  GameTable table([](const GameRecord&) {});
+  applyTagRules(table, "[White \"A\"]");
+  EXPECT_THROW(applyTagRules(table, "[WhiteElo \"123456\"]"), RunExit);
 }
 
 TEST(TagRulesTest, RemoveAll) {

@@ -126,12 +126,10 @@ struct GameAccumulator::Ahead {
 
 namespace {
 
-// 10 to the width of an N field (at most 9): the integers whose digits and
-// sign fit are those above -limit / 10 and below limit.
-int64_t widthLimit(const RecordTable& players, int field) {
-  int64_t limit = 1;
-  for (int i = 0; i < std::min(players.field(field).width, 9); ++i) limit *= 10;
-  return limit;
+// The width a tally of an N field is held to: the field's, and no more than
+// the nine digits that a tally's 32 bits always hold.
+size_t tallyWidth(const RecordTable& players, int field) {
+  return size_t(std::min(players.field(field).width, 9));
 }
 
 }  // namespace
@@ -140,8 +138,8 @@ GameAccumulator::GameAccumulator(RecordTable& players)
     : players_(players),
       lookup_(players),
       ahead_(std::make_unique<Ahead>()),
-      gamesLimit_(widthLimit(players, kGames)),
-      sumLimit_(widthLimit(players, kSum)) {}
+      gamesWidth_(tallyWidth(players, kGames)),
+      sumWidth_(tallyWidth(players, kSum)) {}
 
 GameAccumulator::~GameAccumulator() = default;
 
@@ -220,17 +218,17 @@ void GameAccumulator::countSide(std::string_view name, std::string_view key, uin
     record = players_.recordNumber();
   }
   Tally& tally = tallies_[record - 1];
-  auto add = [&](TallyField& field, int64_t amount, int64_t limit, int fieldIndex) {
+  auto add = [&](TallyField& field, int64_t amount, size_t width, int fieldIndex) {
     int64_t value = field.value + amount;
-    if (value < limit && value > -limit / 10) {
+    if (integerFits(value, width)) {
       field = {int32_t(value), FieldState::Number};
     } else {
       field = {0, FieldState::Marker};
       deferred_.push_back({fieldIndex, line_});
     }
   };
-  add(tally.games, 1, gamesLimit_, kGames);
-  if (counted) add(tally.sum, contribution, sumLimit_, kSum);
+  add(tally.games, 1, gamesWidth_, kGames);
+  if (counted) add(tally.sum, contribution, sumWidth_, kSum);
 }
 
 // Writes each player's Games and Sum into the table as the puts of the

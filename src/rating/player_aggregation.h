@@ -101,8 +101,8 @@ class GameAccumulator {
   RecordTable& players_;
   PlayerLookup lookup_;
   std::unique_ptr<Ahead> ahead_;
-  int64_t gamesLimit_;  // 10 to the field's width
-  int64_t sumLimit_;
+  size_t gamesWidth_;  // the N fields' widths, as tallyWidth holds them
+  size_t sumWidth_;
   BlockVector<Tally> tallies_;  // by record number - 1
   int line_ = 0;
   std::vector<DeferredFailure> deferred_;

@@ -7,6 +7,7 @@
 #include "intake/tag_rules.h"
 #include "support/fake_console.h"
 #include "support/reference_pass.h"
+#include "support/tag_rules_as_defined.h"
 
 namespace kalvoro {
 namespace {
@@ -48,7 +49,7 @@ std::vector<Row> aggregate(const std::vector<Game>& list, bool streamed = false)
     game.finish();
     accumulator.raiseDeferredFailures();
   } else {
-    std::unique_ptr<RecordTable> games = createGameTable();
+    std::unique_ptr<RecordTable> games = testing::createGameTable();
     for (const Game& g : list) {
       games->append();
       games->put(kWhite, g.white);

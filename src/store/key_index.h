@@ -37,9 +37,6 @@ class KeyIndex {
   void insert(uint32_t record);
   // The record of `key`, or 0 when no record holds it.
   uint32_t find(const char* key) const { return find(key, hash(key)); }
-  // Starts bringing the slot where a lookup of `key` begins into the cache;
-  // changes nothing.
-  void prefetch(const char* key) const { prefetchHashed(hash(key)); }
 
   // The same with the key's hash computed once, for a caller that looks a
   // key up more than once: it stays valid as the index grows.

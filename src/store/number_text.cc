@@ -39,34 +39,6 @@ char* writeDigits(uint64_t magnitude, char* end) {
   return p;
 }
 
-int digitCount(uint64_t value) {
-  static constexpr uint64_t kPowers[] = {10ull,
-                                         100ull,
-                                         1000ull,
-                                         10000ull,
-                                         100000ull,
-                                         1000000ull,
-                                         10000000ull,
-                                         100000000ull,
-                                         1000000000ull,
-                                         10000000000ull,
-                                         100000000000ull,
-                                         1000000000000ull,
-                                         10000000000000ull,
-                                         100000000000000ull,
-                                         1000000000000000ull,
-                                         10000000000000000ull,
-                                         100000000000000000ull,
-                                         1000000000000000000ull,
-                                         10000000000000000000ull};
-  int count = 1;
-  for (uint64_t power : kPowers) {
-    if (value < power) break;
-    ++count;
-  }
-  return count;
-}
-
 // Right-aligns `text` in `out` with blanks to its left; false if too long.
 bool place(const char* text, size_t length, std::span<char> out) {
   if (length > out.size()) return false;
@@ -100,13 +72,25 @@ bool nearHalf(double fraction, int wholeDigits) {
 }  // namespace
 
 bool writeNumberText(int64_t value, std::span<char> out) {
-  uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
-  size_t length = size_t(digitCount(magnitude)) + (value < 0 ? 1 : 0);
-  if (length > out.size()) return false;
+  if (!integerFits(value, out.size())) return false;
+  const uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
   // Straight into the field, right to left: this is the hot path of put.
   char* p = writeDigits(magnitude, out.data() + out.size());
   if (value < 0) *--p = '-';
   while (p != out.data()) *--p = ' ';
+  return true;
+}
+
+bool numberFieldValue(const Number& value, size_t width, int64_t& out) {
+  if (!value.isReal) {
+    if (!integerFits(value.integer, width)) return false;
+    out = value.integer;
+    return true;
+  }
+  // A real through its N text: the rounding rules live there.
+  std::string bytes(width, ' ');
+  if (!writeNumberText(value.real, bytes)) return false;
+  out = readNumberField(bytes);
   return true;
 }
 
@@ -123,7 +107,7 @@ bool writeNumberText(double value, std::span<char> out) {
     double fraction = magnitude - whole;  // exact
     uint64_t rounded = uint64_t(whole);
     bool up = fraction >= 0.5 ||
-              (rounded != 0 && fraction >= 0.4 && nearHalf(fraction, digitCount(rounded)));
+              (rounded != 0 && fraction >= 0.4 && nearHalf(fraction, int(decimalDigits(rounded))));
     if (up) ++rounded;
     if (rounded == 0) negative = false;  // -0.4 and -0.0 give "0"
     end = buffer + sizeof buffer;

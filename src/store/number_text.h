@@ -21,6 +21,25 @@ struct Number {
   static Number ofReal(double v) { return {true, 0, v}; }
 };
 
+// The count of decimal digits of `value` (1 for 0).
+constexpr size_t decimalDigits(uint64_t value) {
+  size_t count = 1;
+  for (uint64_t rest = value; rest >= 10; rest /= 10) ++count;
+  return count;
+}
+
+// Whether the N text of `value` (its digits, and "-" before a negative
+// value's) fits in `width` positions. Every check of an integer against an
+// N field's width is this one.
+constexpr bool integerFits(int64_t value, size_t width) {
+  const uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
+  return decimalDigits(magnitude) + (value < 0 ? 1 : 0) <= width;
+}
+
+// The value an N field of `width` reads after a put of `value`, or false
+// when the value does not fit.
+bool numberFieldValue(const Number& value, size_t width, int64_t& out);
+
 // The N text of `value` in `width` positions, or nullopt when it does not fit.
 std::optional<std::string> numberText(int64_t value, int width);
 std::optional<std::string> numberText(double value, int width);

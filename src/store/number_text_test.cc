@@ -6,7 +6,9 @@
 #include <iomanip>
 #include <limits>
 #include <random>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace kalvoro {
 namespace {
@@ -109,6 +111,24 @@ TEST(NumberTextTest, WriteIntoFieldLeavesItUntouchedWhenTooWide) {
   EXPECT_EQ(field, "abcde");
   EXPECT_TRUE(writeNumberText(-7.5, field));
   EXPECT_EQ(field, "   -8");
+}
+
+// integerFits against its definition, the length of the integer's decimal
+// text, at every width and at the powers of ten on either side.
+TEST(NumberTextTest, IntegerFitsWhenItsDecimalTextFits) {
+  std::vector<int64_t> values = {0, std::numeric_limits<int64_t>::min(),
+                                 std::numeric_limits<int64_t>::max()};
+  for (int64_t power = 1; power <= std::numeric_limits<int64_t>::max() / 10; power *= 10) {
+    for (int64_t v : {power - 1, power, power + 1}) {
+      values.push_back(v);
+      values.push_back(-v);
+    }
+  }
+  for (int64_t v : values) {
+    for (size_t width = 0; width <= 21; ++width) {
+      EXPECT_EQ(integerFits(v, width), std::to_string(v).size() <= width) << v << " in " << width;
+    }
+  }
 }
 
 TEST(NumberTextTest, ReadingFieldsBack) {

@@ -5,16 +5,12 @@
 
 #include "console/run_failure.h"
 #include "store/ascii_case.h"
+#include "store/character_field.h"
 #include "store/table_order.h"
 
 namespace kalvoro {
 
 namespace {
-
-// How many entries ahead of the current one a traversal in an order
-// prefetches: records in key order are scattered over the table, and each
-// would otherwise be a cache miss paid in full.
-constexpr size_t kPrefetchDistance = 16;
 
 size_t recordWidth(const std::vector<FieldSpec>& fields) {
   size_t width = 0;
@@ -63,11 +59,8 @@ void RecordTable::appendCopy(std::string_view bytes) {
 
 void RecordTable::put(int field, std::string_view text) {
   if (!atRecord() || size_t(field) >= fields_.size()) return;
-  char* bytes = record(current_) + offsets_[size_t(field)];
-  size_t width = size_t(fields_[size_t(field)].width);
-  size_t n = std::min(text.size(), width);
-  std::memmove(bytes, text.data(), n);  // the text may come from this very field
-  std::memset(bytes + n, ' ', width - n);
+  putCharacterText(
+      {record(current_) + offsets_[size_t(field)], size_t(fields_[size_t(field)].width)}, text);
 }
 
 void RecordTable::put(int field, int64_t value) {
@@ -127,22 +120,10 @@ std::string_view RecordTable::displayText(int field, std::string& scratch) const
 
 void RecordTable::moveTo(uint32_t number) { current_ = number == 0 ? count_ + 1 : number; }
 
-// Inline, so that the prefetches stay where they are: a separate function
-// holding only prefetches may be judged free of effects and its calls dropped.
-inline __attribute__((always_inline)) void RecordTable::prefetchRecord(uint32_t number) const {
-  if (number == 0 || number > count_ || records_.width() == 0) return;
-  const char* bytes = record(number);
-  __builtin_prefetch(bytes);
-  __builtin_prefetch(bytes + records_.width() - 1);
-}
-
 void RecordTable::goTop() {
   bringOrdersUpToDate();
   found_ = false;
   moveTo(active_ ? active_->first() : (count_ > 0 ? 1 : 0));
-  if (active_) {
-    for (size_t d = 1; d <= kPrefetchDistance; ++d) prefetchRecord(active_->ahead(d));
-  }
 }
 
 void RecordTable::skip() {
@@ -150,7 +131,6 @@ void RecordTable::skip() {
   found_ = false;
   if (!atRecord()) return;
   moveTo(active_ ? active_->next(current_) : (current_ < count_ ? current_ + 1 : 0));
-  if (active_) prefetchRecord(active_->ahead(kPrefetchDistance));
 }
 
 bool RecordTable::atEnd() const { return !atRecord(); }

@@ -135,7 +135,6 @@ class RecordTable {
   bool atRecord() const { return current_ <= count_; }
   void bringOrdersUpToDate();
   void moveTo(uint32_t number);  // 0 means the end position
-  void prefetchRecord(uint32_t number) const;
   void overflow(int field);
 
   std::vector<FieldSpec> fields_;  // names point into names_

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -240,6 +241,46 @@ TEST_F(RecordTableTest, CloseReleasesTheRecords) {
   EXPECT_EQ(table.recordCount(), 0u);
   EXPECT_TRUE(table.atEnd());
   EXPECT_EQ(table.getText(kName), kBlankName);
+}
+
+// numberFieldValue against put and get of a width-5 N field, on the limits of the
+// width and the rounding of reals.
+TEST_F(RecordTableTest, NumberFieldValueIsWhatPutAndGetGive) {
+  const std::vector<Number> values = {
+      Number::ofInteger(0),
+      Number::ofInteger(99999),
+      Number::ofInteger(100000),
+      Number::ofInteger(-9999),
+      Number::ofInteger(-10000),
+      Number::ofInteger(std::numeric_limits<int64_t>::min()),
+      Number::ofInteger(std::numeric_limits<int64_t>::max()),
+      Number::ofReal(2650.5),
+      Number::ofReal(2650.49),
+      Number::ofReal(-0.4),
+      Number::ofReal(-0.5),
+      Number::ofReal(99999.4),
+      Number::ofReal(99999.5),
+      Number::ofReal(-9999.4),
+      Number::ofReal(-9999.5),
+      Number::ofReal(9999.5),
+      Number::ofReal(2650.4999999999995),
+      Number::ofReal(1e300),
+      Number::ofReal(std::nan("")),
+  };
+  for (const Number& v : values) {
+    SCOPED_TRACE(v.isReal ? std::to_string(v.real) : std::to_string(v.integer));
+    RecordTable elo({{"WhiteElo", FieldType::Numeric, 5}});
+    elo.append();
+    fake->input = "d";
+    size_t before = fake->device.size();
+    elo.put(0, v);
+    bool raised = fake->device.size() != before;
+    int64_t value = -1;
+    EXPECT_EQ(numberFieldValue(v, 5, value), !raised);
+    if (!raised) {
+      EXPECT_EQ(value, elo.getNumber(0));
+    }
+  }
 }
 
 }  // namespace

@@ -100,13 +100,6 @@ class TableOrder {
     ++cursor_;
     return cursor_ < entries_.size() ? entries_[cursor_] : 0;
   }
-  // The record `distance` entries after the one last handed out by first,
-  // next or a seek; 0 past the last entry. A hint for prefetching only: it
-  // may be stale after records are appended.
-  uint32_t ahead(size_t distance) const {
-    size_t i = cursor_ + distance;
-    return i < entries_.size() ? entries_[i] : 0;
-  }
   // The record of the first entry whose key starts with `text` (cut to the
   // key width); 0 when none does. A numeric order compares the number that
   // the text reads as with the whole key.

@@ -1,6 +1,6 @@
 // The run's straightforward path, kept as the reference that the streamed
-// run must not be told apart from: intake hands every line to the tag rules,
-// which fill a game table of all games, then referenceCount walks it in file
+// run must not be told apart from: intake hands every line to the tag rules
+// as defined, which fill a game table of all games, then referenceCount walks it in file
 // order as the count is defined, with the table's plain seek and nothing
 // read ahead. runInProcess runs either path on a fake console in the current
 // directory and collects everything observable. Header-only, so that the
@@ -22,6 +22,7 @@
 #include "intake/intake.h"
 #include "intake/tag_rules.h"
 #include "rating/player_aggregation.h"
+#include "support/tag_rules_as_defined.h"
 
 namespace kalvoro::testing {
 
@@ -90,7 +91,7 @@ inline GamePass referencePass() {
       [games](const std::string& name, RecordTable&) {
         *games = createGameTable();
         RecordTable& table = **games;
-        runIntake(name, [&table](std::string_view line) { applyTagRules(table, line); });
+        runIntake(name, [&table](std::string_view line) { applyRulesAsDefined(table, line); });
       },
       [games](RecordTable& players) {
         referenceCount(**games, players);

@@ -1,14 +1,30 @@
 // The tag rules as they are defined, with no shortcut for the usual tag
-// line: what tests and fuzz targets compare applyTagRules with.
+// line, filling the table of all games: what tests and fuzz targets compare
+// applyTagRules and the streaming game table with.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "intake/tag_rules.h"
 #include "store/record_table.h"
 
 namespace kalvoro::testing {
+
+// The table of all games ("partite"): White C 25, Black C 25, Result C 10,
+// WhiteElo N 5, BlackElo N 5, the fields the tag rules fill, at the
+// indices of GameField.
+inline std::unique_ptr<RecordTable> createGameTable() {
+  return std::make_unique<RecordTable>(std::vector<FieldSpec>{
+      {"White", FieldType::Character, 25},
+      {"Black", FieldType::Character, 25},
+      {"Result", FieldType::Character, 10},
+      {"WhiteElo", FieldType::Numeric, 5},
+      {"BlackElo", FieldType::Numeric, 5},
+  });
+}
 
 // The rules as they are defined, with nothing taken as usual: for each rule
 // in order whose test text the line holds, the line without the opening
