@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "console/console.h"
-#include "console/fake_terminal.h"
+#include "support/fake_terminal.h"
 #include "intake/crlf_line_reader.h"
 #include "intake/game_table.h"
 #include "intake/intake.h"

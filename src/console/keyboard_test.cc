@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/fake_terminal.h"
+#include "support/fake_terminal.h"
 
 namespace kalvoro {
 namespace {

@@ -156,7 +156,8 @@ void OutputChannel::mirrorFailed(int err) {
     MirrorFile& mirror;
     ~DiscardAfterPrompt() { mirror.discard(); }
   } discard{mirror_};
-  RunFailure failure = writeFailure(mirror_.name(), osErrorCode(err, FileOp::Other));
+  RunFailure failure =
+      fileFailure(FailureKind::Write, mirror_.name(), osErrorCode(err, FileOp::Other));
   flush();
   raiseFailure(failure);
 }
@@ -167,7 +168,7 @@ void OutputChannel::openMirror(const std::string& name) {
   for (;;) {
     int err = mirror_.create(name);
     if (err == 0) return;
-    RunFailure failure = createFailure(name, osErrorCode(err, FileOp::Create));
+    RunFailure failure = fileFailure(FailureKind::Create, name, osErrorCode(err, FileOp::Create));
     failure.tries = tries;
     FailureAnswer answer = raiseFailure(failure);
     tries = failure.tries;

@@ -6,7 +6,7 @@
 
 #include "console/console.h"
 #include "console/failure_prompt.h"
-#include "console/fake_terminal.h"
+#include "support/fake_terminal.h"
 #include "console/run_exit.h"
 #include "support/fake_console.h"
 #include "support/screen_image.h"

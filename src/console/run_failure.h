@@ -12,7 +12,18 @@ namespace kalvoro {
 
 enum class Severity { Warning = 1, Error = 2 };
 
+// The failures of this program, each a row of the table in run_failure.cc.
+enum class FailureKind {
+  DataWidth,    // DBFNTX/1021: a number too wide for its N field
+  ZeroDivisor,  // BASE/1340
+  Create,       // TERM/2015: a listing file cannot be created
+  Write,        // TERM/2016: a listing file cannot be written
+  Open,         // BASE/2010: the game file cannot be opened
+  Read,         // BASE/2011: the game file cannot be read
+};
+
 struct RunFailure {
+  FailureKind kind = FailureKind::DataWidth;
   Severity severity = Severity::Error;
   std::string subsystem;    // "DBFNTX", "TERM", "BASE"
   int genCode = 0;          // 5 zero divisor, 20 create, 34 data width, ...
@@ -43,13 +54,13 @@ std::string osErrorText(const RunFailure& failure);
 // Shows the failure and returns the choice. Quit throws RunExit{1}.
 FailureAnswer raiseFailure(RunFailure& failure);
 
-// The failures of this program.
-RunFailure dataWidthFailure(std::string_view fieldName);            // DBFNTX/1021
-RunFailure zeroDivisorFailure(double dividend, double divisor);     // BASE/1340
-RunFailure createFailure(const std::string& fileName, int osCode);  // TERM/2015
-RunFailure writeFailure(const std::string& fileName, int osCode);   // TERM/2016
-RunFailure openFailure(const std::string& fileName, int osCode);    // BASE/2010
-RunFailure readFailure(const std::string& fileName, int osCode);    // BASE/2011
+// A failure of a kind, as its row in the table gives it: its codes, its
+// text and the choices it offers.
+RunFailure failureOf(FailureKind kind);
+// A data-width failure of the field (its name shown in capitals).
+RunFailure dataWidthFailure(std::string_view fieldName);
+// A failure of one of the file kinds (Create, Write, Open, Read).
+RunFailure fileFailure(FailureKind kind, const std::string& fileName, int osCode);
 
 // a / b, with a division by zero answered through raiseFailure (which gives 0
 // without a prompt).

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "console/call_chain.h"
 #include "console/run_exit.h"
 #include "support/fake_console.h"
@@ -19,13 +21,15 @@ TEST(RunFailureTest, MessagesOfEveryFailure) {
   };
   const Case cases[] = {
       {dataWidthFailure("WhiteElo"), "Error DBFNTX/1021  Data width error: WHITEELO", ""},
-      {createFailure("kalv-alphab.txt", 5), "Error TERM/2015  Create error: kalv-alphab.txt",
-       "(DOS Error 5)"},
-      {writeFailure("kalv-elo.txt", 112), "Error TERM/2016  Write error: kalv-elo.txt",
-       "(DOS Error 112)"},
-      {openFailure("games.pgn", 2), "Error BASE/2010  Open error: games.pgn", "(DOS Error 2)"},
-      {readFailure("games.pgn", 31), "Error BASE/2011  Read error: games.pgn", "(DOS Error 31)"},
-      {zeroDivisorFailure(3, 0), "Error BASE/1340  Zero divisor: /", ""},
+      {fileFailure(FailureKind::Create, "kalv-alphab.txt", 5),
+       "Error TERM/2015  Create error: kalv-alphab.txt", "(DOS Error 5)"},
+      {fileFailure(FailureKind::Write, "kalv-elo.txt", 112),
+       "Error TERM/2016  Write error: kalv-elo.txt", "(DOS Error 112)"},
+      {fileFailure(FailureKind::Open, "games.pgn", 2), "Error BASE/2010  Open error: games.pgn",
+       "(DOS Error 2)"},
+      {fileFailure(FailureKind::Read, "games.pgn", 31), "Error BASE/2011  Read error: games.pgn",
+       "(DOS Error 31)"},
+      {failureOf(FailureKind::ZeroDivisor), "Error BASE/1340  Zero divisor: /", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(failureMessage(c.failure), c.message);
@@ -37,14 +41,29 @@ TEST(RunFailureTest, MessagesOfEveryFailure) {
   EXPECT_EQ(failureMessage(warning), "Warning DBFNTX/1021  Data width error: KALV");
 }
 
-TEST(RunFailureTest, ChoicesFollowTheFlags) {
-  RunFailure width = dataWidthFailure("Sum");
-  EXPECT_FALSE(width.canRetry);
-  EXPECT_TRUE(width.canDefault);
-  RunFailure create = createFailure("x", 5);
-  EXPECT_TRUE(create.canRetry && create.canDefault && !create.canSubstitute);
-  RunFailure write = writeFailure("x", 112);
-  EXPECT_TRUE(!write.canRetry && write.canDefault);
+// Each kind's choices besides Quit, and its general code.
+TEST(RunFailureTest, EachKindOffersItsChoices) {
+  struct Case {
+    FailureKind kind;
+    int genCode;
+    bool canRetry, canDefault, canSubstitute;
+  };
+  const Case cases[] = {
+      {FailureKind::DataWidth, 34, false, true, false},
+      {FailureKind::ZeroDivisor, 5, false, false, true},
+      {FailureKind::Create, 20, true, true, false},
+      {FailureKind::Write, 19, false, true, false},
+      {FailureKind::Open, 21, true, true, false},
+      {FailureKind::Read, 22, true, true, false},
+  };
+  for (const Case& c : cases) {
+    RunFailure f = failureOf(c.kind);
+    EXPECT_EQ(f.kind, c.kind);
+    EXPECT_EQ(f.genCode, c.genCode);
+    EXPECT_EQ(std::tie(f.canRetry, f.canDefault, f.canSubstitute),
+              std::tie(c.canRetry, c.canDefault, c.canSubstitute))
+        << failureMessage(f);
+  }
 }
 
 TEST(RunFailureTest, ZeroDivisorGivesZeroWithoutPrompt) {
@@ -73,8 +92,10 @@ TEST(RunFailureTest, LinePromptAnswers) {
        "\x1b"
        "d",
        FailureChoice::Default, width + width + "d"},  // Esc shows it again
-      {createFailure("kalv-elo.txt", 5), "r", FailureChoice::Retry, create + "r"},
-      {createFailure("kalv-elo.txt", 5), "zd", FailureChoice::Default, create + "d"},
+      {fileFailure(FailureKind::Create, "kalv-elo.txt", 5), "r", FailureChoice::Retry,
+       create + "r"},
+      {fileFailure(FailureKind::Create, "kalv-elo.txt", 5), "zd", FailureChoice::Default,
+       create + "d"},
   };
   for (const Case& c : cases) {
     FakeConsole fake;
@@ -88,7 +109,7 @@ TEST(RunFailureTest, LinePromptAnswers) {
 
 void failDeep() {
   KALVORO_TRACE("failDeep");
-  RunFailure failure = createFailure("kalv-alphab.txt", 5);
+  RunFailure failure = fileFailure(FailureKind::Create, "kalv-alphab.txt", 5);
   raiseFailure(failure);
 }
 
@@ -120,7 +141,7 @@ TEST(RunFailureTest, QuitWritesMessageAndCallChainAndEndsWithStatusOne) {
 TEST(RunFailureTest, RetryCountsTries) {
   FakeConsole fake;
   fake.keys() = "r";
-  RunFailure failure = createFailure("f", 5);
+  RunFailure failure = fileFailure(FailureKind::Create, "f", 5);
   raiseFailure(failure);
   fake.keys() = "d";
   raiseFailure(failure);

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "console/fake_terminal.h"
+#include "support/fake_terminal.h"
 #include "platform/cp437.h"
 #include "support/screen_image.h"
 

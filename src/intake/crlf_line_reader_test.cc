@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <random>
 
-#include "intake/test_sources.h"
+#include "support/test_sources.h"
 
 namespace kalvoro {
 namespace {

@@ -75,7 +75,7 @@ uint64_t runIntake(const std::string& path, const LineAction& action, const Sour
       break;
     }
     int osCode = osErrorCode(opened.err, FileOp::Open);
-    if (!openFailed) openFailed = openFailure(path, osCode);
+    if (!openFailed) openFailed = fileFailure(FailureKind::Open, path, osCode);
     openFailed->osCode = osCode;
     KALVORO_AT();
     if (raiseFailure(*openFailed).choice != FailureChoice::Retry) break;
@@ -113,7 +113,8 @@ uint64_t runIntake(const std::string& path, const LineAction& action, const Sour
       // A read error: Retry reads again, Default ends the intake here.
       // Errors with no line delivered between them are tries of one failure.
       int osCode = osErrorCode(reader.errorNumber(), FileOp::Other);
-      if (!readFailed || count != failedAtLine) readFailed = readFailure(path, osCode);
+      if (!readFailed || count != failedAtLine)
+        readFailed = fileFailure(FailureKind::Read, path, osCode);
       readFailed->osCode = osCode;
       failedAtLine = count;
       KALVORO_AT();

@@ -8,7 +8,7 @@
 
 #include "console/run_exit.h"
 #include "console/run_failure.h"
-#include "intake/test_sources.h"
+#include "support/test_sources.h"
 #include "platform/os_error.h"
 #include "support/fake_console.h"
 #include "support/temp_dir.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "intake/crlf_line_reader.h"
-#include "intake/test_sources.h"
+#include "support/test_sources.h"
 
 namespace kalvoro {
 namespace {

@@ -3,7 +3,7 @@
 // driver, a console handle or a raw file descriptor. openConsoleTerminal()
 // gives the real one of the system the program is built for
 // (platform/posix/posix_terminal.cc, platform/windows/windows_terminal.cc);
-// tests use FakeTerminal (console/fake_terminal.h).
+// tests use FakeTerminal (support/fake_terminal.h).
 #pragma once
 
 #include <memory>

@@ -9,7 +9,7 @@
 
 #include "console/call_chain.h"
 #include "console/console.h"
-#include "console/fake_terminal.h"
+#include "support/fake_terminal.h"
 #include "console/run_exit.h"
 
 namespace kalvoro {

@@ -136,7 +136,7 @@ TEST(FaultTest, SecondRunInTheSameDirectoryIsRefusedTheOpenListing) {
   TempDir dir;
   dir.write("big.pgn", uniqueGames(0, 50000));
   dir.write("small.pgn", kSmallGames);
-  ChildRun first(dir.path(), {"big.pgn"});
+  ChildRun first(dir.path(), kalvoroCommand({"big.pgn"}));
   ASSERT_TRUE(first.waitForOutput("\r\n B0"));
 
   RunOptions answer;
@@ -185,7 +185,7 @@ TEST(FaultTest, LineWithoutEndBeyondTheMemoryLimit) {
   }
   ChildOptions options;
   options.addressSpaceBytes = size_t(160) << 20;
-  ChildRun run(dir.path(), {"huge.pgn"}, options);
+  ChildRun run(dir.path(), kalvoroCommand({"huge.pgn"}), options);
   RunResult r = run.finish();
   ::unlink(dir.file("huge.pgn").c_str());
   EXPECT_NE(r.status, 0);
@@ -231,7 +231,7 @@ TEST(FaultTest, GameFileAppendedToWhileRead) {
   dir.write("grow.pgn", uniqueGames(0, kBefore));
   int fd = ::open(dir.file("grow.pgn").c_str(), O_WRONLY | O_APPEND);
   ASSERT_GE(fd, 0);
-  ChildRun run(dir.path(), {"grow.pgn"});
+  ChildRun run(dir.path(), kalvoroCommand({"grow.pgn"}));
   for (int from = kBefore; from < kAfter; from += 500) {
     std::string batch = uniqueGames(from, from + 500);
     ASSERT_EQ(::write(fd, batch.data(), batch.size()), ssize_t(batch.size()));
@@ -260,7 +260,7 @@ TEST(FaultTest, GameFileTruncatedWhileRead) {
   }();
   for (int i = 0; i < kGames; ++i) games += uniqueGames(i, i + 1) + moves;
   dir.write("shrink.pgn", games);
-  ChildRun run(dir.path(), {"shrink.pgn"});
+  ChildRun run(dir.path(), kalvoroCommand({"shrink.pgn"}));
   for (size_t size = games.size(); size > games.size() / 16; size -= games.size() / 64) {
     std::this_thread::sleep_for(std::chrono::microseconds(500));
     ASSERT_EQ(::truncate(dir.file("shrink.pgn").c_str(), off_t(size - 3)), 0);

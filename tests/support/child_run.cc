@@ -7,34 +7,45 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cerrno>
 #include <stdexcept>
 
 namespace kalvoro::testing {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-int msLeft(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+int msLeft(std::chrono::steady_clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
   return left.count() > 0 ? int(left.count()) : 0;
+}
+
+std::chrono::steady_clock::time_point deadlineIn(double seconds) {
+  return std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t(seconds * 1000));
 }
 
 }  // namespace
 
-ChildRun::ChildRun(const std::string& dir, const std::vector<std::string>& args,
-                   const ChildOptions& options) {
+ChildRun::ChildRun(const std::string& dir, const std::vector<std::string>& command,
+                   const ChildOptions& options)
+    : input_(options.input), closeInput_(options.closeInput) {
+  ignoreBrokenPipes();
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC)) {
     throw std::runtime_error("pipe failed");
   }
-  std::vector<std::string> argvStore = kalvoroCommand(args);
+  inFd_ = in[1];
+  outFd_ = out[0];
+  errFd_ = err[0];
+  // Keys typed ahead are there at the program's first look at the
+  // keyboard, however soon that comes.
+  ::fcntl(inFd_, F_SETFL, O_NONBLOCK);
+  feedInput();
+  std::vector<std::string> argvStore = command;
   std::vector<char*> argv;
   for (auto& a : argvStore) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  ignoreBrokenPipes();
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
@@ -54,42 +65,55 @@ ChildRun::ChildRun(const std::string& dir, const std::vector<std::string>& args,
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
-  // The input is a few keys: it fits the pipe, so it is written at once.
-  size_t written = 0;
-  while (written < options.input.size()) {
-    ssize_t w = ::write(in[1], options.input.data() + written, options.input.size() - written);
-    if (w <= 0) break;
-    written += size_t(w);
-  }
-  ::close(in[1]);
-  outFd_ = out[0];
-  errFd_ = err[0];
 }
 
 ChildRun::~ChildRun() {
   if (pid_ > 0) {
-    // The whole session (under Wine, launch.exe's child too), and the child
-    // itself in case it has not made its session yet.
-    ::kill(-pid_, SIGKILL);
-    ::kill(pid_, SIGKILL);
+    killSession();
     ::waitpid(pid_, nullptr, 0);
   }
-  if (outFd_ >= 0) ::close(outFd_);
-  if (errFd_ >= 0) ::close(errFd_);
+  for (int fd : {inFd_, outFd_, errFd_}) {
+    if (fd >= 0) ::close(fd);
+  }
 }
 
-bool ChildRun::readSome(int waitMs) {
-  pollfd fds[2];
+void ChildRun::killSession() {
+  // The whole session (under Wine, launch.exe's child too), and the child
+  // itself in case it has not made its session yet.
+  ::kill(-pid_, SIGKILL);
+  ::kill(pid_, SIGKILL);
+}
+
+void ChildRun::feedInput() {
+  if (inFd_ < 0) return;
+  if (written_ < input_.size()) {
+    ssize_t w = ::write(inFd_, input_.data() + written_, input_.size() - written_);
+    if (w > 0) written_ += size_t(w);
+    if (w < 0 && errno != EAGAIN) written_ = input_.size();
+  }
+  if (written_ == input_.size() && closeInput_) {
+    ::close(inFd_);
+    inFd_ = -1;
+  }
+}
+
+bool ChildRun::readSome(Clock::time_point deadline) {
+  pollfd fds[3];
   nfds_t n = 0;
   if (outFd_ >= 0) fds[n++] = {outFd_, POLLIN, 0};
   if (errFd_ >= 0) fds[n++] = {errFd_, POLLIN, 0};
   if (n == 0) return false;
-  if (::poll(fds, n, waitMs) <= 0) return true;
+  if (inFd_ >= 0 && written_ < input_.size()) fds[n++] = {inFd_, POLLOUT, 0};
+  if (::poll(fds, n, msLeft(deadline)) <= 0) return true;
   for (nfds_t i = 0; i < n; ++i) {
     if (!fds[i].revents) continue;
+    if (fds[i].fd == inFd_) {
+      feedInput();
+      continue;
+    }
     char buf[65536];
     ssize_t r = ::read(fds[i].fd, buf, sizeof buf);
-    bool isOut = fds[i].fd == outFd_;
+    const bool isOut = fds[i].fd == outFd_;
     if (r > 0) {
       (isOut ? result_.out : result_.err).append(buf, size_t(r));
     } else {
@@ -101,23 +125,26 @@ bool ChildRun::readSome(int waitMs) {
 }
 
 bool ChildRun::waitForOutput(const std::string& text, double timeoutSeconds) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(int64_t(timeoutSeconds * 1000));
+  const auto deadline = deadlineIn(timeoutSeconds);
   while (result_.out.find(text) == std::string::npos) {
     if (outFd_ < 0 || msLeft(deadline) == 0) return false;
-    readSome(msLeft(deadline));
+    readSome(deadline);
   }
   return true;
 }
 
+void ChildRun::signal(int number) { ::kill(pid_, number); }
+
 RunResult ChildRun::finish(double timeoutSeconds) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(int64_t(timeoutSeconds * 1000));
-  while (readSome(msLeft(deadline))) {
+  const auto deadline = deadlineIn(timeoutSeconds);
+  while (readSome(deadline)) {
     if (msLeft(deadline) == 0) {
-      ::kill(-pid_, SIGKILL);
-      ::kill(pid_, SIGKILL);
+      killSession();
       break;
     }
   }
+  if (inFd_ >= 0) ::close(inFd_);
+  inFd_ = -1;
   int wstatus = 0;
   ::waitpid(pid_, &wstatus, 0);
   pid_ = -1;

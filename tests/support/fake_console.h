@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "console/console.h"
-#include "console/fake_terminal.h"
+#include "support/fake_terminal.h"
 
 namespace kalvoro::testing {
 

@@ -16,7 +16,7 @@
 #include "app/run_sequence.h"
 #include "console/call_chain.h"
 #include "console/console.h"
-#include "console/fake_terminal.h"
+#include "support/fake_terminal.h"
 #include "console/run_exit.h"
 #include "intake/game_table.h"
 #include "intake/intake.h"

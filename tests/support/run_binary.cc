@@ -1,17 +1,15 @@
 #include "support/run_binary.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 
+#include "support/child_run.h"
 #include "support/temp_dir.h"
 
 namespace kalvoro::testing {
@@ -140,103 +138,15 @@ void restoreBrokenPipeInChild() { ::signal(SIGPIPE, SIG_DFL); }
 
 RunResult runCommand(const std::string& dir, const std::vector<std::string>& command,
                      const RunOptions& options) {
-  ignoreBrokenPipes();
-  int in[2], out[2], err[2];
-  if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC)) {
-    throw std::runtime_error("pipe failed");
+  const auto start = std::chrono::steady_clock::now();
+  ChildRun child(dir, command, {options.input, options.closeInput, 0});
+  if (options.signal && !options.signalWhenOutputHas.empty() &&
+      child.waitForOutput(options.signalWhenOutputHas, options.timeoutSeconds)) {
+    child.signal(options.signal);
   }
-  // The keys go into the pipe before the program starts, as far as the pipe
-  // holds them: keys typed ahead are there at the program's first look at
-  // the keyboard, however soon that comes. The rest follows as it reads.
-  const std::string& input = options.input;
-  size_t written = 0;
-  int inFd = in[1];
-  ::fcntl(inFd, F_SETFL, O_NONBLOCK);
-  // Writes what the pipe takes of the rest; standard input is closed once
-  // all is written (a write error: the program is gone).
-  auto feedInput = [&] {
-    if (written < input.size()) {
-      ssize_t w = ::write(inFd, input.data() + written, input.size() - written);
-      if (w > 0) written += size_t(w);
-      if (w < 0 && errno != EAGAIN) written = input.size();
-    }
-    if (written == input.size() && options.closeInput) {
-      ::close(inFd);
-      inFd = -1;
-    }
-  };
-  feedInput();
-  std::vector<std::string> argvStore = command;
-  std::vector<char*> argv;
-  for (auto& a : argvStore) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    restoreBrokenPipeInChild();
-    ::setsid();  // no controlling terminal
-    ::dup2(in[0], 0);
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(in[0]);
-  ::close(out[1]);
-  ::close(err[1]);
-
-  RunResult result;
-  bool signalled = false;
-  auto deadline = std::chrono::steady_clock::now() +
-                  std::chrono::milliseconds(int64_t(options.timeoutSeconds * 1000));
-  int outFd = out[0], errFd = err[0];
-  while (outFd >= 0 || errFd >= 0) {
-    pollfd fds[3];
-    int n = 0;
-    if (outFd >= 0) fds[n++] = {outFd, POLLIN, 0};
-    if (errFd >= 0) fds[n++] = {errFd, POLLIN, 0};
-    if (inFd >= 0 && written < input.size()) fds[n++] = {inFd, POLLOUT, 0};
-    int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
-                       deadline - std::chrono::steady_clock::now())
-                       .count());
-    if (left <= 0) {
-      // The whole session: under Wine the program is a child of launch.exe.
-      ::kill(-pid, SIGKILL);
-      ::kill(pid, SIGKILL);
-      break;
-    }
-    if (::poll(fds, nfds_t(n), left) < 0) continue;
-    for (int i = 0; i < n; ++i) {
-      if (!fds[i].revents) continue;
-      if (fds[i].fd == inFd) {
-        feedInput();
-        continue;
-      }
-      char buf[65536];
-      ssize_t r = ::read(fds[i].fd, buf, sizeof buf);
-      std::string& target = fds[i].fd == outFd ? result.out : result.err;
-      if (r > 0) {
-        target.append(buf, size_t(r));
-      } else {
-        ::close(fds[i].fd);
-        (fds[i].fd == outFd ? outFd : errFd) = -1;
-      }
-    }
-    if (!signalled && options.signal && !options.signalWhenOutputHas.empty() &&
-        result.out.find(options.signalWhenOutputHas) != std::string::npos) {
-      ::kill(pid, options.signal);
-      signalled = true;
-    }
-  }
-  if (inFd >= 0) ::close(inFd);
-  if (outFd >= 0) ::close(outFd);
-  if (errFd >= 0) ::close(errFd);
-  int wstatus = 0;
-  ::waitpid(pid, &wstatus, 0);
-  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  return result;
+  const double spent =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return child.finish(std::max(options.timeoutSeconds - spent, 0.0));
 }
 
 }  // namespace kalvoro::testing

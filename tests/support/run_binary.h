@@ -1,6 +1,5 @@
-// Runs the built kalvoro without a controlling terminal: in a new session
-// (setsid), with pipes for standard input, output and error, in a given
-// directory. This is the no-terminal mode, where standard output is the
+// Runs the built kalvoro without a controlling terminal (a ChildRun,
+// child_run.h, waited for to its end). This is the no-terminal mode, where standard output is the
 // console and standard input the keyboard, so every byte can be checked.
 //
 // The program under test is the Linux build's kalvoro, or, when the

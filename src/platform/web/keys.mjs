@@ -6,7 +6,7 @@
 // module's exports) and holds them in a KeyQueue until the program reads
 // them.
 
-/** KeyboardEvent.key names of the keys without a character (WebKeyName). */
+/** KeyboardEvent.key names of the keys without a character (KeyName of platform/key_press.h). */
 const kKeyNames = /** @type {const} */ ({
   ArrowLeft: 1,
   ArrowRight: 2,

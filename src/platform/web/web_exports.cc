@@ -23,8 +23,8 @@ extern "C" {
 
 int kalvoroWebKeyBytes(int name, int character, int modifiers, char* out, int capacity) {
   using namespace kalvoro;
-  if (name < 0 || name > int(WebKeyName::Other)) return 0;
-  WebKey key{WebKeyName(name), char32_t(character), modifiers};
+  if (name < 0 || name > int(KeyName::Other)) return 0;
+  WebKey key{KeyName(name), char32_t(character), modifiers};
   return copyOut(webKeyBytes(key), out, capacity);
 }
 

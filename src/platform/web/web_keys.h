@@ -1,29 +1,15 @@
 // The page's keys and clicks as the keyboard bytes a terminal sends, which
-// the program's key decoder reads (console/key_decoder.h): a character as
-// its code page 437 byte, the keys without one as escape sequences, Esc in
-// the unambiguous form ESC [ 2 7 u, Alt+C as ESC c, a left click as an SGR
-// mouse report. Pure, so the native build tests it too; the worker calls it
+// the program's key decoder reads (console/key_decoder.h): a key as the
+// press of platform/key_press.h gives it, a left click as an SGR mouse
+// report. Pure, so the native build tests it too; the worker calls it
 // through the exports of web_exports.cc.
 #pragma once
 
 #include <string>
 
-namespace kalvoro {
+#include "platform/key_press.h"
 
-// The keys the page names (KeyboardEvent.key) that have no character of
-// their own, by the numbers the page's script sends.
-enum class WebKeyName {
-  Character = 0,  // `character` holds what the key types
-  Left,
-  Right,
-  Up,
-  Down,
-  Escape,
-  Tab,
-  Enter,
-  Backspace,
-  Other,  // any other key: Shift alone, F1, ...
-};
+namespace kalvoro {
 
 // Modifier bits, as the page's script sends them.
 constexpr int kWebAlt = 1;
@@ -31,7 +17,7 @@ constexpr int kWebCtrl = 2;
 constexpr int kWebShift = 4;
 
 struct WebKey {
-  WebKeyName name = WebKeyName::Other;
+  KeyName name = KeyName::Other;  // by the numbers the page's script sends
   char32_t character = 0;
   int modifiers = 0;
 };

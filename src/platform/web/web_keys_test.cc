@@ -18,20 +18,20 @@ TEST(WebKeysTest, EachKeyDecodesAsTheKeyThePageNamed) {
     unsigned char ch;
   };
   const Case cases[] = {
-      {{WebKeyName::Character, U'q', 0}, KeyKind::Char, 'q'},
-      {{WebKeyName::Character, U'R', kWebShift}, KeyKind::Char, 'R'},
-      {{WebKeyName::Character, U'é', 0}, KeyKind::Char, 130},  // its code page 437 byte
-      {{WebKeyName::Character, U'ж', 0}, KeyKind::Char, '?'},  // none in the code page
-      {{WebKeyName::Character, U'c', kWebAlt}, KeyKind::AltC, 0},
-      {{WebKeyName::Character, U'C', kWebAlt | kWebShift}, KeyKind::AltC, 0},
-      {{WebKeyName::Character, U'c', kWebCtrl}, KeyKind::Char, 3},
-      {{WebKeyName::Character, U'@', kWebAlt | kWebCtrl}, KeyKind::Char, '@'},  // AltGr
-      {{WebKeyName::Left, 0, 0}, KeyKind::Left, 0},
-      {{WebKeyName::Right, 0, 0}, KeyKind::Right, 0},
-      {{WebKeyName::Escape, 0, 0}, KeyKind::Esc, 0},
-      {{WebKeyName::Tab, 0, 0}, KeyKind::Tab, 0},
-      {{WebKeyName::Tab, 0, kWebShift}, KeyKind::BackTab, 0},
-      {{WebKeyName::Enter, 0, 0}, KeyKind::Enter, 0},
+      {{KeyName::Character, U'q', 0}, KeyKind::Char, 'q'},
+      {{KeyName::Character, U'R', kWebShift}, KeyKind::Char, 'R'},
+      {{KeyName::Character, U'é', 0}, KeyKind::Char, 130},  // its code page 437 byte
+      {{KeyName::Character, U'ж', 0}, KeyKind::Char, '?'},  // none in the code page
+      {{KeyName::Character, U'c', kWebAlt}, KeyKind::AltC, 0},
+      {{KeyName::Character, U'C', kWebAlt | kWebShift}, KeyKind::AltC, 0},
+      {{KeyName::Character, U'c', kWebCtrl}, KeyKind::Char, 3},
+      {{KeyName::Character, U'@', kWebAlt | kWebCtrl}, KeyKind::Char, '@'},  // AltGr
+      {{KeyName::Left, 0, 0}, KeyKind::Left, 0},
+      {{KeyName::Right, 0, 0}, KeyKind::Right, 0},
+      {{KeyName::Escape, 0, 0}, KeyKind::Esc, 0},
+      {{KeyName::Tab, 0, 0}, KeyKind::Tab, 0},
+      {{KeyName::Tab, 0, kWebShift}, KeyKind::BackTab, 0},
+      {{KeyName::Enter, 0, 0}, KeyKind::Enter, 0},
   };
   for (const Case& c : cases) {
     KeyDecoder decoder(true);
@@ -44,8 +44,8 @@ TEST(WebKeysTest, EachKeyDecodesAsTheKeyThePageNamed) {
 }
 
 TEST(WebKeysTest, KeysThatTypeNothingGiveNoBytes) {
-  for (WebKey key : {WebKey{WebKeyName::Other, 0, 0}, WebKey{WebKeyName::Character, U'x', kWebAlt},
-                     WebKey{WebKeyName::Character, U'5', kWebCtrl}}) {
+  for (WebKey key : {WebKey{KeyName::Other, 0, 0}, WebKey{KeyName::Character, U'x', kWebAlt},
+                     WebKey{KeyName::Character, U'5', kWebCtrl}}) {
     EXPECT_EQ(webKeyBytes(key), "") << uint32_t(key.character);
   }
 }

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/key_press.h"
 
 namespace kalvoro {
 
@@ -10,45 +11,29 @@ namespace {
 
 using namespace console_input;
 
-// Esc as an escape sequence of its own, so that an Esc followed at once by
-// "c" is never taken for Alt+C and needs no wait to be told from a sequence.
-constexpr std::string_view kEscBytes = "\x1b[27u";
-constexpr std::string_view kAltCBytes =
-    "\x1b"
-    "c";
-
-struct KeySequence {
+struct NamedKey {
   uint16_t virtualKey;
-  std::string_view bytes;
+  KeyName name;
 };
 
-// Keys without a character of their own, as a terminal sends them.
-constexpr KeySequence kSequences[] = {
-    {kVkLeft, "\x1b[D"}, {kVkRight, "\x1b[C"},   {kVkUp, "\x1b[A"},
-    {kVkDown, "\x1b[B"}, {kVkEscape, kEscBytes},
+// The virtual keys without a character of their own. Enter and Backspace
+// come with their characters (CR, BS), which are sent as they are.
+constexpr NamedKey kNamedKeys[] = {
+    {kVkLeft, KeyName::Left}, {kVkRight, KeyName::Right},   {kVkUp, KeyName::Up},
+    {kVkDown, KeyName::Down}, {kVkEscape, KeyName::Escape}, {kVkTab, KeyName::Tab},
 };
 
-// The bytes of one press, or empty.
-std::string_view keyBytes(const ConsoleKeyRecord& key, char& scratch) {
-  const bool alt = (key.controlKeys & (kLeftAlt | kRightAlt)) != 0;
-  const bool ctrl = (key.controlKeys & (kLeftCtrl | kRightCtrl)) != 0;
-  const char16_t ch = key.unicodeChar;
-
-  // Alt with Ctrl is AltGr, which types characters; Alt alone is a command.
-  if (alt && !ctrl) {
-    bool isC = key.virtualKey == kVkC || ch == u'c' || ch == u'C';
-    return isC ? kAltCBytes : std::string_view();
+// The press of a key record.
+KeyPress pressOf(const ConsoleKeyRecord& key) {
+  KeyPress press{
+      KeyName::Character, key.unicodeChar, (key.controlKeys & (kLeftAlt | kRightAlt)) != 0,
+      (key.controlKeys & (kLeftCtrl | kRightCtrl)) != 0, (key.controlKeys & kShift) != 0};
+  for (const NamedKey& named : kNamedKeys) {
+    if (key.virtualKey == named.virtualKey) press.name = named.name;
   }
-  for (const KeySequence& s : kSequences) {
-    if (key.virtualKey == s.virtualKey) return s.bytes;
-  }
-  if (key.virtualKey == kVkTab) {
-    return (key.controlKeys & kShift) ? std::string_view("\x1b[Z") : std::string_view("\t");
-  }
-  if (ch == 0) return {};
-  if (ch == 27) return kEscBytes;  // Ctrl+[
-  scratch = char(unicodeToCp437(ch));
-  return std::string_view(&scratch, 1);
+  // With Alt the console may give the C key no character.
+  if (press.alt && !press.ctrl && key.virtualKey == kVkC) press.character = U'c';
+  return press;
 }
 
 }  // namespace
@@ -62,8 +47,7 @@ void appendKeyBytes(const ConsoleKeyRecord& key, std::string& out) {
     }
     return;
   }
-  char scratch = 0;
-  std::string_view bytes = keyBytes(key, scratch);
+  const std::string bytes = keyPressBytes(pressOf(key));
   for (int i = 0; i < (key.repeatCount > 0 ? key.repeatCount : 1); ++i) out.append(bytes);
 }
 

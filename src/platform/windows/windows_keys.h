@@ -1,11 +1,10 @@
 // Windows console input records as the bytes the key decoder reads. The
 // console delivers keys and mouse clicks as records, not as a byte stream;
-// these functions give each record the byte form a terminal would send
-// (Alt+C as ESC c, arrows and Shift+Tab as escape sequences, the SGR mouse
-// report), so the keyboard decodes both platforms alike. A lone Esc has the
-// unambiguous form ESC [ 2 7 u, since a console record is never half a
-// sequence. The records are plain copies of the console's fields, so the
-// translation runs and is tested anywhere.
+// these functions give each record the byte form a terminal would send (a
+// key as the press of platform/key_press.h gives it, a click as the SGR
+// mouse report), so the keyboard decodes both platforms alike. The records
+// are plain copies of the console's fields, so the translation runs and is
+// tested anywhere.
 #pragma once
 
 #include <cstdint>
