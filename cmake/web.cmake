@@ -86,7 +86,8 @@ add_executable(web_unit_tests
   ${CMAKE_SOURCE_DIR}/src/intake/tag_rules_test.cc
   ${CMAKE_SOURCE_DIR}/src/platform/screen_row_sync_test.cc
   ${CMAKE_SOURCE_DIR}/src/platform/screen_grid_test.cc
-  ${CMAKE_SOURCE_DIR}/src/platform/wildcard_match_test.cc)
+  ${CMAKE_SOURCE_DIR}/src/platform/wildcard_match_test.cc
+  ${CMAKE_SOURCE_DIR}/tests/support/fake_terminal.cc)
 target_include_directories(web_unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR})
 target_link_libraries(web_unit_tests PRIVATE kalvoro_intake GTest::gtest GTest::gtest_main)
 target_link_options(web_unit_tests PRIVATE ${kalvoro_web_host_link} -sENVIRONMENT=node)

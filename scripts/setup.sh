@@ -18,6 +18,8 @@
 #   checks    the hardening checks: clang and its sanitizer runtime,
 #             clang-tidy, cppcheck, valgrind
 #   release   zip, unzip and file for the release's archives
+#   coverage  gcovr, which gives the suites' line and branch figures, and
+#             the mutation run's python
 #   all       every part
 set -euo pipefail
 
@@ -31,11 +33,13 @@ declare -A parts=(
   [browser]="chromium"
   [checks]="clang libclang-rt-14-dev clang-tidy cppcheck valgrind"
   [release]="zip unzip file"
+  [coverage]="gcovr python3"
 )
 wanted=("$@")
 ((${#wanted[@]})) || wanted=(build)
-[ "${wanted[*]}" != all ] || wanted=(test windows arm64 qemu web browser checks release)
-# The tests build the program first.
+[ "${wanted[*]}" != all ] || wanted=(test windows arm64 qemu web browser checks release coverage)
+# The tests build the program first; coverage and mutation runs need the tests.
+for part in "${wanted[@]}"; do [ "$part" != coverage ] || wanted+=(test); done
 for part in "${wanted[@]}"; do [ "$part" != test ] || wanted+=(build); done
 
 packages=()

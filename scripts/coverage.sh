@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The suites' coverage of the program's core: src/ without the Windows and
+# web folders (which run only where their systems are) and without the
+# tests beside the code. A Debug build with gcov's counters runs the unit
+# and end-to-end tests; gcovr then gives lines, functions and branches, a
+# file each and in all. Branches are counted without those of a throw and
+# those the compiler marks unreachable, which no input can take.
+#
+#   scripts/coverage.sh [--check] [BUILD_DIR]   (default build-cov)
+#
+# --check fails when the branches in all are under 92 % or a file's under
+# 75 %.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+check=0
+if [ "${1:-}" = --check ]; then check=1; shift; fi
+dir=${1:-build-cov}
+scripts/setup.sh coverage
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALVORO_STATIC=OFF \
+  -DKALVORO_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS=--coverage -DCMAKE_EXE_LINKER_FLAGS=--coverage >/dev/null
+cmake --build "$dir" -j "$(nproc)"
+find "$dir" -name '*.gcda' -delete
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" >"$dir/ctest.log" || {
+  tail -40 "$dir/ctest.log"
+  exit 1
+}
+filters=(--root . --filter 'src/' --exclude 'src/platform/(windows|web)/' --exclude '.*_test\.cc$'
+  --exclude-throw-branches --exclude-unreachable-branches)
+gcovr "${filters[@]}" "$dir" --txt - --branches | tee "$dir/branches.txt"
+gcovr "${filters[@]}" "$dir" --txt - | tail -4
+gcovr "${filters[@]}" "$dir" --json-summary "$dir/summary.json" --json "$dir/coverage.json" >/dev/null
+python3 - "$dir/summary.json" "$check" <<'PY'
+import json, sys
+summary = json.load(open(sys.argv[1]))
+check = sys.argv[2] == "1"
+total = summary["branch_percent"]
+low = [(f["filename"], f["branch_percent"]) for f in summary["files"]
+       if f["branch_total"] and f["branch_percent"] < 75]
+print(f"branches {summary['branch_covered']}/{summary['branch_total']} = {total:.1f} %, "
+      f"functions {summary['function_percent']:.1f} %, lines {summary['line_percent']:.1f} %")
+for name, percent in low:
+    print(f"under 75 %: {name} {percent:.1f} %")
+if check and (total < 92 or low):
+    sys.exit(1)
+PY
