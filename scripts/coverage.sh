@@ -17,7 +17,7 @@ if [ "${1:-}" = --check ]; then check=1; shift; fi
 dir=${1:-build-cov}
 scripts/setup.sh coverage
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALVORO_STATIC=OFF \
-  -DKALVORO_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS=--coverage -DCMAKE_EXE_LINKER_FLAGS=--coverage >/dev/null
+  -DKALVORO_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS=--coverage -Og" -DCMAKE_EXE_LINKER_FLAGS=--coverage >/dev/null
 cmake --build "$dir" -j "$(nproc)"
 find "$dir" -name '*.gcda' -delete
 ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" >"$dir/ctest.log" || {

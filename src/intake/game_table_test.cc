@@ -76,5 +76,39 @@ TEST(GameTableTest, RatingTooWideRaisesAndReadsZero) {
   EXPECT_EQ(games[0].blackElo, 0);
 }
 
+// Each put goes to its own field and nowhere else: a text to a C field, a
+// number to an N field; a text for an N field, a number for a C field and
+// any put before the first game change nothing.
+TEST(GameTableTest, EachPutFillsItsOwnFieldOnly) {
+  FakeConsole fake;  // no failure may be raised: no keys, so a prompt would quit
+  std::vector<GameRecord> games;
+  GameTable table([&](const GameRecord& game) { games.push_back(game); });
+  EXPECT_FALSE(table.hasGame());
+  for (int field = kWhite; field <= kBlackElo; ++field) {
+    table.put(field, "early");
+    table.put(field, Number::ofInteger(7));
+  }
+  table.append();
+  EXPECT_TRUE(table.hasGame());
+  table.put(kWhite, "W");
+  table.put(kBlack, "B");
+  table.put(kResult, "1-0");
+  table.put(kWhiteElo, Number::ofInteger(2100));
+  table.put(kBlackElo, Number::ofReal(1999.5));
+  table.put(kWhiteElo, "9");
+  table.put(kResult, Number::ofInteger(5));
+  table.put(kBlackElo + 1, "x");
+  table.put(kBlackElo + 1, Number::ofInteger(5));
+  table.finish();
+  EXPECT_FALSE(table.hasGame());
+  ASSERT_EQ(games.size(), 1u);
+  EXPECT_EQ(games[0].whiteText(), "W" + std::string(24, ' '));
+  EXPECT_EQ(games[0].blackText(), "B" + std::string(24, ' '));
+  EXPECT_EQ(games[0].resultText(), "1-0" + std::string(7, ' '));
+  EXPECT_EQ(games[0].whiteElo, 2100);
+  EXPECT_EQ(games[0].blackElo, 2000);
+  EXPECT_EQ(fake.shown(), "");
+}
+
 }  // namespace
 }  // namespace kalvoro

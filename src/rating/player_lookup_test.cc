@@ -43,5 +43,31 @@ TEST(PlayerLookupTest, PeekAgreesWithSeekAsPlayersAreAdded) {
   EXPECT_GT(keys.size(), 3000u);
 }
 
+// A table whose active order keeps no index of full keys (none at all, or
+// a numeric one): the lookup reads nothing, and a peek answers 0, so the
+// count finds every player by seek.
+TEST(PlayerLookupTest, WithoutAnIndexEveryPeekMisses) {
+  for (bool numericOrder : {false, true}) {
+    RecordTable table({{"Player", FieldType::Character, 25}, {"Elo", FieldType::Numeric, 5}});
+    if (numericOrder) {
+      table.createOrder(
+          "by Elo",
+          [](const RecordTable& t, OrderKey& key) {
+            key.numeric = true;
+            key.number = t.getNumber(1);
+          },
+          Direction::Ascending);
+    }
+    table.append();
+    table.put(0, playerKey("Anna"));
+    PlayerLookup lookup(table);
+    const std::string key = playerKey("Anna");
+    PlayerLookup::Hint hint = lookup.prepare(key.data());
+    lookup.prefetchKey(hint);
+    EXPECT_EQ(hint.hash, 0u) << numericOrder;
+    EXPECT_EQ(lookup.peek(key.data(), hint), 0u) << numericOrder;
+  }
+}
+
 }  // namespace
 }  // namespace kalvoro

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/terminal.h"
+#include "support/child_exit.h"
 #include "support/pty_run.h"
 
 namespace kalvoro {
@@ -114,7 +115,7 @@ void startJob(Child& child, int rows, int cols, const Body& body) {
       for (int fd = 0; fd < 3; ++fd) ::dup2(tty, fd);
       ::close(report[0]);
       body(report[1]);
-      ::_exit(0);
+      testing::endChild(0);
     }
     ::close(report[1]);
     ::setpgid(job, job);
@@ -234,7 +235,7 @@ TEST(PosixTerminal, WithoutTerminal) {
     say(r, std::string(status == ReadStatus::End ? "end" : "data") + ";");
     t->writeDevice(std::string(100000, 'x'));
     say(r, "alive;");
-    ::_exit(0);
+    testing::endChild(0);
   }
   for (int fd : {in[0], out[1], report[1]}) ::close(fd);
   child.report_ = report[0];
