@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <stdexcept>
+
 #include "console/run_exit.h"
 #include "intake/game_table.h"
 #include "intake/tag_rules.h"
@@ -252,6 +255,55 @@ TEST(PlayerAggregationTest, StreamedOverflowsWaitAndComeInGameOrder) {
   EXPECT_EQ(players->getNumber(kGames), 9961);
   players->seek(playerKey("Poor"));
   EXPECT_EQ(players->getNumber(kGames), 0);
+}
+
+// A count handed over reads back as the rows and the kept failures it was
+// taken from; one cut short, or made for a player table of other widths,
+// is refused whole rather than read as rows.
+TEST(PlayerAggregationTest, ACountHandedOverIsTakenWholeOrRefused) {
+  FakeConsole fake;
+  // Sum of five digits, so that one game overflows it.
+  setNarrowCountFieldsForTesting(true);
+  struct Wide {
+    ~Wide() { setNarrowCountFieldsForTesting(false); }
+  } wideAgain;
+  auto counted = createPlayerTable();
+  GameAccumulator source(*counted);
+  GameRecord game{};
+  std::memset(&game, ' ', sizeof game.white + sizeof game.black + sizeof game.result);
+  std::memcpy(game.white, "Anna", 4);
+  std::memcpy(game.black, "Bert", 4);
+  std::memcpy(game.result, "1-0", 3);
+  game.whiteElo = 2000;
+  game.blackElo = 99900;  // White's Sum, 100300, overflows: a kept failure
+  source.countGame(game);
+  const std::string bytes = source.takeCounted();
+
+  auto whole = createPlayerTable();
+  GameAccumulator target(*whole);
+  target.addCounted(bytes);
+  ASSERT_EQ(whole->recordCount(), 2u);
+  whole->go(1);
+  counted->go(1);
+  EXPECT_EQ(whole->recordBytes(), counted->recordBytes());
+  fake.keys() = "d";
+  target.raiseDeferredFailures();
+  EXPECT_EQ(fake.shown(), "Error DBFNTX/1021  Data width error: SUM (Quit, Default) d");
+
+  const size_t row = counted->recordBytes().size();
+  for (size_t cut : {size_t(0), size_t(3), size_t(11), 12 + row, bytes.size() - 1}) {
+    auto table = createPlayerTable();
+    GameAccumulator cutShort(*table);
+    EXPECT_THROW(cutShort.addCounted(std::string_view(bytes).substr(0, cut)), std::runtime_error)
+        << cut;
+  }
+  RecordTable other({{"Player", FieldType::Character, 24}, {"Games", FieldType::Numeric, 5}});
+  other.createOrder(
+      "Ordine_Alfabetico", [](const RecordTable& t, OrderKey& k) { k.text = t.getText(0); },
+      Direction::Ascending);
+  GameAccumulator narrower(other);
+  EXPECT_THROW(narrower.addCounted(bytes), std::runtime_error);
+  EXPECT_EQ(other.recordCount(), 0u);
 }
 
 }  // namespace

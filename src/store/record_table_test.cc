@@ -9,8 +9,8 @@
 
 #include "console/call_chain.h"
 #include "console/console.h"
-#include "support/fake_terminal.h"
 #include "console/run_exit.h"
+#include "support/fake_terminal.h"
 
 namespace kalvoro {
 namespace {
@@ -241,6 +241,56 @@ TEST_F(RecordTableTest, CloseReleasesTheRecords) {
   EXPECT_EQ(table.recordCount(), 0u);
   EXPECT_TRUE(table.atEnd());
   EXPECT_EQ(table.getText(kName), kBlankName);
+}
+
+// A field that is not there and a record that is not there: puts change
+// nothing and raise nothing, reads give nothing; a seek without an order
+// finds nothing and moves to the end; go past the last record is the end.
+TEST_F(RecordTableTest, FieldsAndRecordsThatAreNotThereChangeNothing) {
+  table.append();
+  table.put(kName, "Anna");
+  table.put(kWhiteElo, int64_t{2100});
+  const std::string before(table.recordBytes());
+  for (int field : {-1, 3, 99}) {
+    table.put(field, "x");
+    table.put(field, int64_t{123456});
+    table.put(field, 1e300);
+    table.put(field, Number::ofInteger(123456));
+    table.putOverflowMarker(field);
+    EXPECT_EQ(table.getText(field), "") << field;
+    EXPECT_EQ(table.displayText(field), "") << field;
+    EXPECT_EQ(table.getNumber(field), 0) << field;
+  }
+  EXPECT_EQ(table.recordBytes(), before);
+  table.go(5);
+  EXPECT_TRUE(table.atEnd());
+  table.putOverflowMarker(kWhiteElo);
+  table.go(1);
+  EXPECT_EQ(table.recordBytes(), before);
+  EXPECT_EQ(table.seekIndex(), nullptr);
+  table.seek("Anna");
+  EXPECT_FALSE(table.found());
+  EXPECT_TRUE(table.atEnd());
+  EXPECT_EQ(fake->device, "");
+}
+
+// A field of a negative width holds nothing, and takes no room from the
+// others; a copy longer than a record is cut to it.
+TEST_F(RecordTableTest, ANegativeWidthIsNoWidth) {
+  RecordTable odd({{"A", FieldType::Character, 2},
+                   {"None", FieldType::Numeric, -4},
+                   {"B", FieldType::Character, 2}});
+  EXPECT_EQ(odd.field(1).width, 0);
+  odd.appendCopy("abcdef");
+  EXPECT_EQ(odd.recordBytes(), "abcd");
+  EXPECT_EQ(odd.getText(0), "ab");
+  EXPECT_EQ(odd.getText(1), "");
+  EXPECT_EQ(odd.displayText(1), "");
+  EXPECT_EQ(odd.getText(2), "cd");
+  fake->input = "d";
+  odd.put(1, int64_t{0});  // nothing fits no room
+  EXPECT_EQ(odd.recordBytes(), "abcd");
+  EXPECT_NE(fake->device.find("Data width error: NONE"), std::string::npos) << fake->device;
 }
 
 // numberFieldValue against put and get of a width-5 N field, on the limits of the

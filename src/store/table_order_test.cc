@@ -48,6 +48,13 @@ void appendRow(RecordTable& t, std::string_view name, int64_t value) {
   t.put(kValue, value);
 }
 
+// The name's first five bytes: a key no wider than the eight bytes that the
+// sort takes at once.
+void byShortName(const RecordTable& t, OrderKey& k) {
+  k.numeric = false;
+  k.text.assign(t.getText(kName).substr(0, 5));
+}
+
 // The record numbers in the active order, from goTop to the end.
 std::vector<uint32_t> traversal(RecordTable& t) {
   std::vector<uint32_t> records;
@@ -283,17 +290,57 @@ TEST(TableOrderTest, NumericKeysNearAndFarApartSortAlike) {
   EXPECT_EQ(t.orderCount(), 2u);
 }
 
+// A key of the other kind than the order's sample (the current record's
+// key when it is created: the last record's here): a number for a text
+// order is written in digits, a text for a numeric order read as a number.
+TEST(TableOrderTest, AKeyOfTheOtherKindIsConverted) {
+  RecordTable t(testFields());
+  for (auto [name, value] : {std::pair{"b", 12}, {"a", 3}, {"c", 100}}) appendRow(t, name, value);
+  // The last record's key is a text of three bytes; the others numbers.
+  t.createOrder(
+      "digits",
+      [](const RecordTable& table, OrderKey& k) {
+        k.numeric = table.recordNumber() != 3;
+        k.number = table.getNumber(kValue);
+        k.text = "12 ";
+      },
+      Direction::Ascending);
+  EXPECT_EQ(traversal(t), (std::vector<uint32_t>{1, 3, 2}));  // "12 ", "12 ", "3  "
+  t.seek("3");
+  EXPECT_TRUE(t.found());
+  EXPECT_EQ(t.recordNumber(), 2u);
+  // The last record's key is a number; the others texts.
+  t.go(3);
+  t.createOrder(
+      "numbers",
+      [](const RecordTable& table, OrderKey& k) {
+        k.numeric = table.recordNumber() == 3;
+        k.number = 50;
+        k.text = std::string(table.getText(kName)) == padded("a") ? " -7x" : "60";
+      },
+      Direction::Descending);
+  EXPECT_EQ(traversal(t), (std::vector<uint32_t>{1, 3, 2}));  // 60, 50, -7
+  t.seek("-7");
+  EXPECT_TRUE(t.found());
+  EXPECT_EQ(t.recordNumber(), 2u);
+  t.seek("61");
+  EXPECT_FALSE(t.found());
+}
+
 // Appends, seeks and traversals mixed at random, checked against a plain
 // stable sort of the same keys: this exercises the lazily sorted tail, its
-// merge, the growth of the lookup index and the cursor that skip uses. The
-// seek hints are issued all along (also with a record not yet in the order)
-// and must change nothing.
-class TableOrderModelTest : public ::testing::TestWithParam<std::tuple<bool, Direction>> {};
+// merge, the growth of the lookup index and the cursor that skip uses, for
+// a wide text key, a text key of at most eight bytes and a numeric key.
+enum class KeyKind { Name, ShortName, Value };
+
+class TableOrderModelTest : public ::testing::TestWithParam<std::tuple<KeyKind, Direction>> {};
 
 TEST_P(TableOrderModelTest, MatchesAStableSort) {
   // Plain variables, not a structured binding: the lambdas below capture
   // them, which Clang before 16 does not allow for bindings.
-  const bool numeric = std::get<0>(GetParam());
+  const KeyKind kind = std::get<0>(GetParam());
+  const bool numeric = kind == KeyKind::Value;
+  const size_t width = kind == KeyKind::ShortName ? 5 : 25;
   const Direction direction = std::get<1>(GetParam());
   std::mt19937 random(12345);
   const std::string alphabet = std::string("aBb ") + '\xE0';
@@ -310,7 +357,7 @@ TEST_P(TableOrderModelTest, MatchesAStableSort) {
   std::vector<int64_t> values{0};
   auto less = [&](uint32_t a, uint32_t b) {
     int c = numeric ? (values[a] > values[b]) - (values[a] < values[b])
-                    : std::memcmp(names[a].data(), names[b].data(), 25);
+                    : std::memcmp(names[a].data(), names[b].data(), width);
     return direction == Direction::Ascending ? c < 0 : c > 0;
   };
   auto reference = [&] {
@@ -324,21 +371,32 @@ TEST_P(TableOrderModelTest, MatchesAStableSort) {
     values.push_back(int64_t(random() % 61) - 30);
     appendRow(t, names.back(), values.back());
   };
+  // Whether record r's key is what a seek of `text` finds.
+  auto matches = [&](uint32_t r, const std::string& text) {
+    if (numeric) return values[r] == readNumberField(text);
+    return std::string_view(names[r]).substr(0, width).starts_with(
+        std::string_view(text).substr(0, width));
+  };
 
   for (int i = 0; i < 2000; ++i) add();  // enough for the radix sort of a build
-  t.createOrder("model", numeric ? byValue : byName, direction);
+  t.createOrder("model",
+                numeric                 ? byValue
+                : kind == KeyKind::Name ? byName
+                                        : byShortName,
+                direction);
   for (int round = 0; round < 2000; ++round) {
     int op = int(random() % 10);
     if (op < 6) {
       add();
       ASSERT_EQ(t.recordNumber(), uint32_t(names.size() - 1));
-    } else if (op < 9 && !numeric) {
-      std::string text = padded(randomName());
-      if (op == 8) text.resize(random() % 4);  // a prefix seek
+    } else if (op < 9) {
+      std::string text =
+          numeric ? std::to_string(int64_t(random() % 71) - 35) : padded(randomName());
+      if (op == 8 && !numeric) text.resize(random() % 4);  // a prefix seek
       t.seek(text);
       std::vector<uint32_t> order = reference();
-      auto hit = std::find_if(order.begin(), order.end(),
-                              [&](uint32_t r) { return names[r].starts_with(text); });
+      auto hit =
+          std::find_if(order.begin(), order.end(), [&](uint32_t r) { return matches(r, text); });
       ASSERT_EQ(t.found(), hit != order.end()) << '"' << text << '"';
       if (hit != order.end()) {
         ASSERT_EQ(t.recordNumber(), *hit) << '"' << text << '"';
@@ -353,10 +411,10 @@ TEST_P(TableOrderModelTest, MatchesAStableSort) {
   EXPECT_EQ(traversal(t), reference());
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, TableOrderModelTest,
-                         ::testing::Combine(::testing::Bool(),
-                                            ::testing::Values(Direction::Ascending,
-                                                              Direction::Descending)));
+INSTANTIATE_TEST_SUITE_P(
+    Orders, TableOrderModelTest,
+    ::testing::Combine(::testing::Values(KeyKind::Name, KeyKind::ShortName, KeyKind::Value),
+                       ::testing::Values(Direction::Ascending, Direction::Descending)));
 
 }  // namespace
 }  // namespace kalvoro
