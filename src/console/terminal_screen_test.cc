@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <vector>
 
-#include "support/fake_terminal.h"
 #include "platform/cp437.h"
+#include "support/fake_terminal.h"
 #include "support/screen_image.h"
 
 namespace kalvoro {
@@ -105,6 +107,43 @@ TEST(TerminalScreen, OutputWaitsForFlushUntilTheBufferIsLarge) {
   EXPECT_EQ(terminal.device, "abc\x1b[?25l");
   screen.write(std::string(200000, 'x'));
   EXPECT_GE(terminal.device.size(), 200000u);
+}
+
+// A painted run shows its part inside the grid (3 rows, 4 columns), from
+// where that part begins, and nothing of a run wholly off it.
+TEST(TerminalScreen, PaintedRunsAreCutToTheGrid) {
+  struct Case {
+    int row, col;
+    std::string bytes;
+    std::vector<std::string> shown;
+  };
+  const std::vector<std::string> blank{"    ", "    ", "    "};
+  const Case cases[] = {
+      {0, 0, "abcd", {"abcd", "    ", "    "}},
+      {2, 1, "abcdef", {"    ", "    ", " abc"}},
+      {0, 3, "ab", {"   a", "    ", "    "}},
+      {1, -2, "abcd", {"    ", "cd  ", "    "}},
+      {1, -2, "abc", {"    ", "c   ", "    "}},
+      {1, -1, "abcdefgh", {"    ", "bcde", "    "}},
+      {1, -3, "abc", blank},
+      {1, -9, "abc", blank},
+      {-1, 0, "abc", blank},
+      {3, 0, "abc", blank},
+      {0, 4, "abc", blank},
+      {0, 0, "", blank},
+  };
+  for (const Case& c : cases) {
+    FakeTerminal terminal(3, 4, true);
+    TerminalScreen screen(terminal);
+    screen.clear();
+    screen.paint(c.row, c.col, Paint::Plain, c.bytes);
+    screen.flush();
+    testing::ScreenImage image(3, 4);
+    image.feed(terminal.device);
+    for (int r = 0; r < 3; ++r) {
+      EXPECT_EQ(image.row(r), c.shown[size_t(r)]) << c.row << "," << c.col << " " << c.bytes;
+    }
+  }
 }
 
 }  // namespace

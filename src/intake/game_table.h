@@ -35,8 +35,8 @@ struct GameRecord {
 
 using GameAction = std::function<void(const GameRecord& game)>;
 
-// The puts are inlined: the tag rules call them once a tag line, with the
-// field a constant that picks the branch.
+// The field of a put is a template argument: the tag rules put once a tag
+// line, and each rule's put is then the few instructions of its own field.
 class GameTable {
  public:
   explicit GameTable(GameAction complete) : complete_(std::move(complete)) {}
@@ -52,29 +52,23 @@ class GameTable {
     held_ = true;
   }
   // As a record of the table of all games takes them: text cut or padded to
-  // the field, a number that does not fit leaves the overflow marker (read
-  // as 0) and raises the data-width failure. Nothing before the first append.
-  __attribute__((always_inline)) void put(int field, std::string_view text) {
+  // the C fields (White, Black, Result), a number that does not fit the N
+  // fields (WhiteElo, BlackElo) leaves the overflow marker (read as 0) and
+  // raises the data-width failure. Nothing before the first append.
+  template <GameField kField>
+  void put(std::string_view text) {
+    static_assert(kField == kWhite || kField == kBlack || kField == kResult, "a C field");
     if (!held_) return;
-    switch (field) {
-      case kWhite:
-        putCharacterText(game_.white, text);
-        break;
-      case kBlack:
-        putCharacterText(game_.black, text);
-        break;
-      case kResult:
-        putCharacterText(game_.result, text);
-        break;
-      default:
-        break;
-    }
+    if constexpr (kField == kWhite) putCharacterText(game_.white, text);
+    if constexpr (kField == kBlack) putCharacterText(game_.black, text);
+    if constexpr (kField == kResult) putCharacterText(game_.result, text);
   }
-  __attribute__((always_inline)) void put(int field, const Number& value) {
-    if (!held_ || (field != kWhiteElo && field != kBlackElo)) return;
-    if (!numberFieldValue(value, kEloWidth, field == kWhiteElo ? game_.whiteElo : game_.blackElo)) {
-      ratingTooWide(field);
-    }
+  template <GameField kField>
+  void put(const Number& value) {
+    static_assert(kField == kWhiteElo || kField == kBlackElo, "an N field");
+    if (!held_) return;
+    if (!numberFieldValue(value, kEloWidth, kField == kWhiteElo ? game_.whiteElo : game_.blackElo))
+      ratingTooWide(kField);
   }
   // The end of the file: the game being read, if any, is complete.
   void finish();

@@ -62,11 +62,11 @@ TEST(GameTableTest, RatingTooWideRaisesAndReadsZero) {
   fake.keys() = "dd";
   std::vector<GameRecord> games;
   GameTable table([&](const GameRecord& game) { games.push_back(game); });
-  table.put(kWhiteElo, Number::ofInteger(123456));  // before any game: nothing
+  table.put<kWhiteElo>(Number::ofInteger(123456));  // before any game: nothing
   EXPECT_EQ(fake.shown(), "");
   table.append();
-  table.put(kWhiteElo, Number::ofInteger(123456));
-  table.put(kBlackElo, Number::ofInteger(-12345));
+  table.put<kWhiteElo>(Number::ofInteger(123456));
+  table.put<kBlackElo>(Number::ofInteger(-12345));
   table.finish();
   EXPECT_EQ(fake.shown(),
             "Error DBFNTX/1021  Data width error: WHITEELO (Quit, Default) d"
@@ -76,29 +76,25 @@ TEST(GameTableTest, RatingTooWideRaisesAndReadsZero) {
   EXPECT_EQ(games[0].blackElo, 0);
 }
 
-// Each put goes to its own field and nowhere else: a text to a C field, a
-// number to an N field; a text for an N field, a number for a C field and
-// any put before the first game change nothing.
+// Each put goes to its own field and nowhere else, and a put before the
+// first game changes nothing.
 TEST(GameTableTest, EachPutFillsItsOwnFieldOnly) {
   FakeConsole fake;  // no failure may be raised: no keys, so a prompt would quit
   std::vector<GameRecord> games;
   GameTable table([&](const GameRecord& game) { games.push_back(game); });
   EXPECT_FALSE(table.hasGame());
-  for (int field = kWhite; field <= kBlackElo; ++field) {
-    table.put(field, "early");
-    table.put(field, Number::ofInteger(7));
-  }
+  table.put<kWhite>("early");
+  table.put<kBlack>("early");
+  table.put<kResult>("early");
+  table.put<kWhiteElo>(Number::ofInteger(7));
+  table.put<kBlackElo>(Number::ofInteger(7));
   table.append();
   EXPECT_TRUE(table.hasGame());
-  table.put(kWhite, "W");
-  table.put(kBlack, "B");
-  table.put(kResult, "1-0");
-  table.put(kWhiteElo, Number::ofInteger(2100));
-  table.put(kBlackElo, Number::ofReal(1999.5));
-  table.put(kWhiteElo, "9");
-  table.put(kResult, Number::ofInteger(5));
-  table.put(kBlackElo + 1, "x");
-  table.put(kBlackElo + 1, Number::ofInteger(5));
+  table.put<kWhite>("W");
+  table.put<kBlack>("B");
+  table.put<kResult>("1-0");
+  table.put<kWhiteElo>(Number::ofInteger(2100));
+  table.put<kBlackElo>(Number::ofReal(1999.5));
   table.finish();
   EXPECT_FALSE(table.hasGame());
   ASSERT_EQ(games.size(), 1u);

@@ -139,20 +139,16 @@ inline __attribute__((always_inline)) Number numberOf(std::string_view text) {
   return numberFromText(text);
 }
 
-// Inlined everywhere: with the rule a constant, only its own branch is left.
-inline __attribute__((always_inline)) void applyRule(GameTable& games, const TagRule& rule,
-                                                     std::string_view value) {
-  switch (rule.kind) {
-    case RuleKind::AppendText:
-      games.append();
-      games.put(rule.field, value);
-      break;
-    case RuleKind::PutText:
-      games.put(rule.field, value);
-      break;
-    case RuleKind::PutNumber:
-      games.put(rule.field, numberOf(value));
-      break;
+// Rule `r` of the table on its value: each rule's own put, chosen at compile
+// time.
+template <size_t r>
+inline __attribute__((always_inline)) void applyRule(GameTable& games, std::string_view value) {
+  constexpr TagRule rule = kRules[r];
+  if constexpr (rule.kind == RuleKind::AppendText) games.append();
+  if constexpr (rule.kind == RuleKind::PutNumber) {
+    games.put<rule.field>(numberOf(value));
+  } else {
+    games.put<rule.field>(value);
   }
 }
 
@@ -272,7 +268,7 @@ template <size_t... I>
 inline void applyRuleAt(GameTable& games, size_t r, std::string_view value,
                         std::index_sequence<I...>) {
   // Each rule's call with its own constants, so that its kind and field fold away.
-  (void)((r == I ? (applyRule(games, kRules[I], value), true) : false) || ...);
+  (void)((r == I ? (applyRule<I>(games, value), true) : false) || ...);
 }
 
 // The usual tag line: one rule's opening text at its start, the closing text
@@ -336,7 +332,8 @@ inline bool applyUsualLine(GameTable& games, std::string_view line) {
     if (!buffer) buffer = uninitializedArray<char>(line.size());
     size_t size = removeInto(data, line.size(), rule.openingText, buffer.get());
     size = removeInto(buffer.get(), size, kClosingText, buffer.get());
-    applyRule(games, rule, std::string_view(buffer.get(), size));
+    applyRuleAt(games, i, std::string_view(buffer.get(), size),
+                std::make_index_sequence<std::size(kRules)>());
   }
 }
 

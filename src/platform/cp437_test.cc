@@ -108,5 +108,35 @@ TEST(Cp437, EveryByteSurvivesTheRoundTrip) {
   EXPECT_EQ(utf8FromCp437("tab\tname\x7F\x01.pgn"), "tab\tname\x7F\x01.pgn");
 }
 
+// UTF-8 both ways at the edges of each length: the bytes of each character,
+// and the decoding of those bytes back; beyond U+10FFFF and a sequence
+// that starts with a byte above F4 are bytes of their own.
+TEST(Cp437, Utf8AtTheEdgesOfEachLength) {
+  struct Case {
+    char32_t c;
+    std::string_view utf8;
+  };
+  const Case cases[] = {
+      {U'\x7F', "\x7F"},
+      {U'\x80', "\xC2\x80"},
+      {U'\x7FF', "\xDF\xBF"},
+      {U'\x800', "\xE0\xA0\x80"},
+      {U'\xFFFF', "\xEF\xBF\xBF"},
+      {U'\x10000', "\xF0\x90\x80\x80"},
+      {U'\x10FFFF', "\xF4\x8F\xBF\xBF"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(utf8FromUnicode(std::u32string(1, c.c)), c.utf8) << std::hex << uint32_t(c.c);
+    EXPECT_EQ(decodeUtf8(c.utf8), std::u32string(1, c.c)) << std::hex << uint32_t(c.c);
+  }
+  // A lone surrogate is encoded as it stands, and not decoded back.
+  EXPECT_EQ(utf8FromUnicode(U"\xD800"), "\xED\xA0\x80");
+  EXPECT_EQ(decodeUtf8("\xED\xA0\x80"), (std::u32string{0xED, 0xA0, 0x80}));
+  EXPECT_EQ(decodeUtf8("\xF4\x90\x80\x80"), (std::u32string{0xF4, 0x90, 0x80, 0x80}));
+  EXPECT_EQ(decodeUtf8("\xF5\x80\x80\x80"), (std::u32string{0xF5, 0x80, 0x80, 0x80}));
+  EXPECT_EQ(decodeUtf8("\xE0\x9F\xBF"), (std::u32string{0xE0, 0x9F, 0xBF}));  // overlong
+  EXPECT_EQ(decodeUtf8("\xF0\x8F\xBF\xBF"), (std::u32string{0xF0, 0x8F, 0xBF, 0xBF}));
+}
+
 }  // namespace
 }  // namespace kalvoro

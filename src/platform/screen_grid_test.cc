@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.h"
-
 namespace kalvoro {
 namespace {
 
@@ -106,36 +104,6 @@ TEST(ScreenGrid, ClearBlanksAndHomesAfterScrolling) {
   EXPECT_EQ(grid.rowText(1), "  z");
   EXPECT_EQ(grid.cursorRow(), 1);
   EXPECT_EQ(grid.cursorCol(), 0);
-}
-
-// A painted run cut to the grid (3 rows, 4 columns): its part on the grid,
-// where that part begins, or nothing.
-TEST(ScreenGrid, PaintedRunsAreCutToTheGrid) {
-  struct Case {
-    int row, col;
-    std::string bytes;
-    bool shown;
-    int shownCol;
-    std::string shownBytes;
-  };
-  const Case cases[] = {
-      {0, 0, "abcd", true, 0, "abcd"}, {2, 1, "abcdef", true, 1, "abc"},
-      {0, 3, "ab", true, 3, "a"},      {1, -2, "abcd", true, 0, "cd"},
-      {1, -2, "abc", true, 0, "c"},    {1, -3, "abc", false, 0, ""},
-      {1, -9, "abc", false, 0, ""},    {1, -1, "abcdefgh", true, 0, "bcde"},
-      {-1, 0, "abc", false, 0, ""},    {3, 0, "abc", false, 0, ""},
-      {0, 4, "abc", false, 0, ""},     {0, 0, "", true, 0, ""},
-  };
-  const ScreenGrid grid(3, 4);
-  for (const Case& c : cases) {
-    int col = c.col;
-    std::string_view bytes = c.bytes;
-    ASSERT_EQ(clipToGrid(grid, c.row, col, bytes), c.shown)
-        << c.row << "," << c.col << " " << c.bytes;
-    if (!c.shown) continue;
-    EXPECT_EQ(col, c.shownCol) << c.row << "," << c.col << " " << c.bytes;
-    EXPECT_EQ(bytes, c.shownBytes) << c.row << "," << c.col << " " << c.bytes;
-  }
 }
 
 }  // namespace

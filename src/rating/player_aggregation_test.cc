@@ -43,11 +43,11 @@ std::vector<Row> aggregate(const std::vector<Game>& list, bool streamed = false)
     GameTable game([&](const GameRecord& complete) { accumulator.countGame(complete); });
     for (const Game& g : list) {
       game.append();
-      game.put(kWhite, g.white);
-      game.put(kBlack, g.black);
-      game.put(kResult, g.result);
-      if (g.whiteElo >= 0) game.put(kWhiteElo, Number::ofInteger(g.whiteElo));
-      if (g.blackElo >= 0) game.put(kBlackElo, Number::ofInteger(g.blackElo));
+      game.put<kWhite>(g.white);
+      game.put<kBlack>(g.black);
+      game.put<kResult>(g.result);
+      if (g.whiteElo >= 0) game.put<kWhiteElo>(Number::ofInteger(g.whiteElo));
+      if (g.blackElo >= 0) game.put<kBlackElo>(Number::ofInteger(g.blackElo));
     }
     game.finish();
     accumulator.raiseDeferredFailures();

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 
 #include "store/key_index.h"
 #include "store/record_table.h"
@@ -25,28 +26,30 @@ class PlayerLookup {
   };
 
   // `players` with its lookup order active, which it stays while the
-  // lookup is used: the lookup keeps that order's index. Inline, as the
-  // count asks three times a side.
-  explicit PlayerLookup(const RecordTable& players) : index_(players.seekIndex()) {}
+  // lookup is used: the lookup keeps that order's index of full keys. An
+  // order without one (a numeric order, or one whose keys were let go) is
+  // refused. Inline, as the count asks three times a side.
+  explicit PlayerLookup(const RecordTable& players) : index_(*indexOf(players)) {}
 
   // `key` is a full-width key of the active order (25 bytes for players).
   Hint prepare(const char* key) const {
-    if (!index_) return {};
-    Hint hint{index_->hash(key)};
-    index_->prefetchHashed(hint.hash);
+    Hint hint{index_.hash(key)};
+    index_.prefetchHashed(hint.hash);
     return hint;
   }
-  void prefetchKey(Hint hint) const {
-    if (index_) index_->prefetchKey(hint.hash);
-  }
+  void prefetchKey(Hint hint) const { index_.prefetchKey(hint.hash); }
   // The record the order's index holds for the key now: 0 when none, or
   // when it holds nothing yet.
-  uint32_t peek(const char* key, Hint hint) const {
-    return index_ ? index_->find(key, hint.hash) : 0;
-  }
+  uint32_t peek(const char* key, Hint hint) const { return index_.find(key, hint.hash); }
 
  private:
-  const KeyIndex* index_;
+  static const KeyIndex* indexOf(const RecordTable& players) {
+    const KeyIndex* index = players.seekIndex();
+    if (!index) throw std::invalid_argument("the lookup order keeps no index of full keys");
+    return index;
+  }
+
+  const KeyIndex& index_;
 };
 
 }  // namespace kalvoro

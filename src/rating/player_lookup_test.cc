@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,8 @@ TEST(PlayerLookupTest, PeekAgreesWithSeekAsPlayersAreAdded) {
 }
 
 // A table whose active order keeps no index of full keys (none at all, or
-// a numeric one): the lookup reads nothing, and a peek answers 0, so the
-// count finds every player by seek.
-TEST(PlayerLookupTest, WithoutAnIndexEveryPeekMisses) {
+// a numeric one) is refused: the lookup could not answer for it.
+TEST(PlayerLookupTest, AnOrderWithoutAnIndexIsRefused) {
   for (bool numericOrder : {false, true}) {
     RecordTable table({{"Player", FieldType::Character, 25}, {"Elo", FieldType::Numeric, 5}});
     if (numericOrder) {
@@ -58,14 +58,7 @@ TEST(PlayerLookupTest, WithoutAnIndexEveryPeekMisses) {
           },
           Direction::Ascending);
     }
-    table.append();
-    table.put(0, playerKey("Anna"));
-    PlayerLookup lookup(table);
-    const std::string key = playerKey("Anna");
-    PlayerLookup::Hint hint = lookup.prepare(key.data());
-    lookup.prefetchKey(hint);
-    EXPECT_EQ(hint.hash, 0u) << numericOrder;
-    EXPECT_EQ(lookup.peek(key.data(), hint), 0u) << numericOrder;
+    EXPECT_THROW(PlayerLookup{table}, std::invalid_argument) << numericOrder;
   }
 }
 
