@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "intake/crlf_line_reader.h"
+#include "support/marker_as_defined.h"
 #include "support/test_sources.h"
 
 namespace {
@@ -46,7 +47,7 @@ size_t sizeFrom(uint8_t b) { return b < 192 ? 1 + b % 17 : size_t(b) * 40; }
 
 const kalvoro::LineMarker kMarker{'[', {{{'W', 'h'}, {'B', 'l'}, {'R', 'e'}, {'W', 'h'}}}};
 
-bool marked(std::string_view line) { return kMarker.heldBy(line); }
+bool marked(std::string_view line) { return kalvoro::testing::heldBy(kMarker, line); }
 
 // Marked lines, each with the count of lines before it since the previous
 // one; last, the lines after the last.

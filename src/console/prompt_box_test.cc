@@ -6,9 +6,9 @@
 
 #include "console/console.h"
 #include "console/failure_prompt.h"
-#include "support/fake_terminal.h"
 #include "console/run_exit.h"
 #include "support/fake_console.h"
+#include "support/fake_terminal.h"
 #include "support/screen_image.h"
 
 namespace kalvoro {
@@ -31,6 +31,10 @@ TEST(BreakMessage, SplitsAtSemicolonsAndBreaksByWidth) {
       {"exactly the break width", "abcdefghijkl", {"abcdefghijkl"}},
       {"last blank within width + 1", "aaaa bbbb cccc dddd", {"aaaa bbbb", "cccc dddd"}},
       {"blank just past the width", "abcdefghijkl mnop", {"abcdefghijkl", "mnop"}},
+      {"the last of two blanks, just past the width",
+       "ab cdefghijk lmnop",
+       {"ab cdefghijk", "lmnop"}},
+      {"the last of two blanks, at the width", "ab cdefghij klmnop", {"ab cdefghij", "klmnop"}},
       {"rest broken again",
        "aaaa bbbb cccc dddd eeee ffff",
        {"aaaa bbbb", "cccc dddd", "eeee ffff"}},
@@ -280,6 +284,10 @@ TEST(BoxPrompt, DrawsTheBoxAndPutsTheScreenBack) {
   EXPECT_EQ(cell(during, 11, 17), "E");
   EXPECT_EQ(cell(during, 13, 32), "Q");
   EXPECT_EQ(cell(during, 13, 40), "D");
+  // Tab moved the highlight (white on blue) to Default, the choice Enter
+  // then took; Quit is drawn as the box (white on red).
+  EXPECT_EQ(during.colours(13).substr(31, 6), "111111");
+  EXPECT_EQ(during.colours(13).substr(39, 9), "222222222");
   EXPECT_EQ(cell(during, 10, 12), cell(before, 10, 12));
   EXPECT_EQ(cell(during, 10, 66), cell(before, 10, 66));
   EXPECT_FALSE(during.cursorVisible());

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <random>
 
+#include "support/marker_as_defined.h"
 #include "support/test_sources.h"
 
 namespace kalvoro {
@@ -141,7 +142,7 @@ MarkedReading expectedMarked(const std::string& bytes, const LineMarker& marker)
   MarkedReading reading;
   std::string_view line;
   while (reader.nextLine(line) == LineStatus::Line) {
-    if (marker.heldBy(line)) {
+    if (testing::heldBy(marker, line)) {
       reading.lines.emplace_back(line, reading.after);
       reading.after = 0;
     } else {
@@ -160,7 +161,7 @@ MarkedReading readMarked(CrlfLineReader& reader, const LineMarker& marker) {
   LineStatus status;
   while ((status = reader.nextMarkedLine(marker, line, passed)) == LineStatus::Line) {
     reading.after += passed;
-    if (marker.heldBy(line)) {
+    if (testing::heldBy(marker, line)) {
       reading.lines.emplace_back(line, reading.after);
       reading.after = 0;
     } else {

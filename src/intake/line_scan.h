@@ -28,17 +28,6 @@ inline constexpr size_t kScanReach = kScanWindow + 2;
 struct LineMarker {
   char mark;
   std::array<std::array<char, 2>, 4> followers;
-
-  // Whether the line holds the marker: what the scanners find.
-  bool heldBy(std::string_view line) const {
-    for (size_t i = 0; i + 2 < line.size(); ++i) {
-      if (line[i] != mark) continue;
-      for (const auto& pair : followers) {
-        if (line[i + 1] == pair[0] && line[i + 2] == pair[1]) return true;
-      }
-    }
-    return false;
-  }
 };
 
 // Bit i stands for byte i of the window.

@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "intake/crlf_line_reader.h"
+#include "support/marker_as_defined.h"
 #include "support/test_sources.h"
 
 namespace kalvoro {
@@ -186,11 +190,11 @@ TEST(LineScanTest, EveryScannerReadsTheSameLinesAcrossBlocks) {
       std::vector<std::string> markedGot, markedWant;
       while (marked.nextMarkedLine(kMarker, line, passed) == LineStatus::Line) {
         counted += passed + 1;
-        if (kMarker.heldBy(line)) markedGot.emplace_back(line);
+        if (testing::heldBy(kMarker, line)) markedGot.emplace_back(line);
       }
       counted += passed;
       for (const std::string& l : lines) {
-        if (kMarker.heldBy(l)) markedWant.push_back(l);
+        if (testing::heldBy(kMarker, l)) markedWant.push_back(l);
       }
       EXPECT_EQ(markedGot, markedWant) << scanner->name << ", block " << block;
       EXPECT_EQ(counted, lines.size()) << scanner->name << ", block " << block;
@@ -222,7 +226,23 @@ TEST(LineScanTest, TheSystemsVectorScannerIsTestedAndChosen) {
   // the scanner of that level and none wider.
   if (const char* level = std::getenv("KALVORO_EXPECT_SCANNER")) {
     EXPECT_EQ(std::string(bestLineScanner().name), level);
+    return;
   }
+#if defined(__x86_64__) && defined(__linux__)
+  // Else the widest scanner of the processor the system describes.
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::set<std::string> flags;
+  for (std::string line; std::getline(cpuinfo, line);) {
+    if (!line.starts_with("flags")) continue;
+    std::istringstream words(line.substr(line.find(':') + 1));
+    for (std::string word; words >> word;) flags.insert(word);
+    break;
+  }
+  ASSERT_FALSE(flags.empty()) << "no flags in /proc/cpuinfo";
+  const bool avx2 = flags.count("avx2") && flags.count("bmi2") && flags.count("popcnt");
+  const char* widest = avx2 && flags.count("avx512bw") ? "avx512bw" : avx2 ? "avx2" : "sse2";
+  EXPECT_EQ(std::string(bestLineScanner().name), widest);
+#endif
 }
 
 }  // namespace

@@ -42,12 +42,27 @@ class ModelBuffer {
   long rowsWritten_ = 0;
 };
 
+// writeToGrid on a grid, and beside it the same bytes put one by one on a
+// grid of its own: the console rules as defined, which the first must
+// follow byte for byte.
 struct Fixture {
-  Fixture(int rows, int cols) : grid(rows, cols), sync(rows), buffer(rows, cols) {}
-  void write(std::string_view bytes) { bell = writeToGrid(grid, sync, bytes) || bell; }
+  Fixture(int rows, int cols)
+      : grid(rows, cols), byteByByte(rows, cols), sync(rows), buffer(rows, cols) {}
+  void write(std::string_view bytes) {
+    bell = writeToGrid(grid, sync, bytes) || bell;
+    for (char b : bytes) byteByByte.put(static_cast<unsigned char>(b));
+  }
   void flush() { buffer.apply(sync.take(), grid); }
+  void expectGridByTheRules(const std::string& context) const {
+    for (int r = 0; r < grid.rows(); ++r) {
+      ASSERT_EQ(grid.rowText(r), byteByByte.rowText(r)) << "row " << r << " after " << context;
+    }
+    ASSERT_EQ(grid.cursorRow(), byteByByte.cursorRow()) << context;
+    ASSERT_EQ(grid.cursorCol(), byteByByte.cursorCol()) << context;
+  }
 
   ScreenGrid grid;
+  ScreenGrid byteByByte;
   ConsoleRowSync sync;
   ModelBuffer buffer;
   bool bell = false;
@@ -76,6 +91,7 @@ TEST(ConsoleRowSync, FlushBringsTheBufferInLineWithTheGrid) {
       f.flush();
       context += ::testing::PrintToString(w);
       f.buffer.expectMatches(f.grid, context);
+      f.expectGridByTheRules(context);
     }
   }
 }
@@ -92,6 +108,7 @@ TEST(ConsoleRowSync, RandomWritesAndFlushes) {
       for (char& b : bytes) b = alphabet[random() % (sizeof alphabet - 1)];
       f.write(bytes);
       context += ::testing::PrintToString(bytes);
+      f.expectGridByTheRules(context);
       if (random() % 3 == 0) {
         f.flush();
         f.buffer.expectMatches(f.grid, context);
@@ -99,6 +116,7 @@ TEST(ConsoleRowSync, RandomWritesAndFlushes) {
       }
       if (random() % 17 == 0) {  // clearScreen: grid and buffer blanked alike
         f.grid.clear();
+        f.byteByByte.clear();
         f.sync.reset();
         f.buffer.clear();
         context += " clear";

@@ -126,6 +126,15 @@ struct GameAccumulator::Ahead {
 
 namespace {
 
+// The index of full keys of the players' active order, which the count's
+// lookup reads. An order without one (a numeric order, or one whose keys
+// were let go) could not answer it, and is refused.
+const KeyIndex& lookupIndexOf(const RecordTable& players) {
+  const KeyIndex* index = players.seekIndex();
+  if (!index) throw std::invalid_argument("the players' order keeps no index of full keys");
+  return *index;
+}
+
 // The width a tally of an N field is held to: the field's, and no more than
 // the nine digits that a tally's 32 bits always hold.
 size_t tallyWidth(const RecordTable& players, int field) {
@@ -136,7 +145,7 @@ size_t tallyWidth(const RecordTable& players, int field) {
 
 GameAccumulator::GameAccumulator(RecordTable& players)
     : players_(players),
-      lookup_(players),
+      lookup_(lookupIndexOf(players)),
       ahead_(std::make_unique<Ahead>()),
       gamesWidth_(tallyWidth(players, kGames)),
       sumWidth_(tallyWidth(players, kSum)) {}

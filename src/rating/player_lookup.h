@@ -12,10 +12,8 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 
 #include "store/key_index.h"
-#include "store/record_table.h"
 
 namespace kalvoro {
 
@@ -25,11 +23,10 @@ class PlayerLookup {
     uint64_t hash = 0;
   };
 
-  // `players` with its lookup order active, which it stays while the
-  // lookup is used: the lookup keeps that order's index of full keys. An
-  // order without one (a numeric order, or one whose keys were let go) is
-  // refused. Inline, as the count asks three times a side.
-  explicit PlayerLookup(const RecordTable& players) : index_(*indexOf(players)) {}
+  // `index` is the active order's index of full keys (RecordTable::
+  // seekIndex), an order that stays active while the lookup is used.
+  // Inline, as the count asks three times a side.
+  explicit PlayerLookup(const KeyIndex& index) : index_(index) {}
 
   // `key` is a full-width key of the active order (25 bytes for players).
   Hint prepare(const char* key) const {
@@ -43,12 +40,6 @@ class PlayerLookup {
   uint32_t peek(const char* key, Hint hint) const { return index_.find(key, hint.hash); }
 
  private:
-  static const KeyIndex* indexOf(const RecordTable& players) {
-    const KeyIndex* index = players.seekIndex();
-    if (!index) throw std::invalid_argument("the lookup order keeps no index of full keys");
-    return index;
-  }
-
   const KeyIndex& index_;
 };
 

@@ -17,7 +17,7 @@ namespace {
 // last row into the order, a peek misses nothing.
 TEST(PlayerLookupTest, PeekAgreesWithSeekAsPlayersAreAdded) {
   auto players = createPlayerTable();
-  PlayerLookup lookup(*players);
+  PlayerLookup lookup(*players->seekIndex());
   std::mt19937 random(7);
   std::vector<std::string> keys;
   auto someKey = [&] {
@@ -44,8 +44,9 @@ TEST(PlayerLookupTest, PeekAgreesWithSeekAsPlayersAreAdded) {
   EXPECT_GT(keys.size(), 3000u);
 }
 
-// A table whose active order keeps no index of full keys (none at all, or
-// a numeric one) is refused: the lookup could not answer for it.
+// A player table whose active order keeps no index of full keys (none at
+// all, or a numeric one) is refused by the count: its lookup could not
+// answer for it.
 TEST(PlayerLookupTest, AnOrderWithoutAnIndexIsRefused) {
   for (bool numericOrder : {false, true}) {
     RecordTable table({{"Player", FieldType::Character, 25}, {"Elo", FieldType::Numeric, 5}});
@@ -58,7 +59,7 @@ TEST(PlayerLookupTest, AnOrderWithoutAnIndexIsRefused) {
           },
           Direction::Ascending);
     }
-    EXPECT_THROW(PlayerLookup{table}, std::invalid_argument) << numericOrder;
+    EXPECT_THROW(GameAccumulator{table}, std::invalid_argument) << numericOrder;
   }
 }
 

@@ -55,6 +55,13 @@ void byShortName(const RecordTable& t, OrderKey& k) {
   k.text.assign(t.getText(kName).substr(0, 5));
 }
 
+// The name's first 17 bytes: a key one byte longer than the 16 that the
+// sort compares before it reads the keys.
+void byMidName(const RecordTable& t, OrderKey& k) {
+  k.numeric = false;
+  k.text.assign(t.getText(kName).substr(0, 17));
+}
+
 // The record numbers in the active order, from goTop to the end.
 std::vector<uint32_t> traversal(RecordTable& t) {
   std::vector<uint32_t> records;
@@ -290,6 +297,62 @@ TEST(TableOrderTest, NumericKeysNearAndFarApartSortAlike) {
   EXPECT_EQ(t.orderCount(), 2u);
 }
 
+// Numeric keys further apart than 32 bits, lying on both sides of 0 so
+// that their lowest and highest sum to 0: sorted by their whole value.
+TEST(TableOrderTest, NumericKeysFarApartAroundZeroSortByValue) {
+  RecordTable t(testFields());
+  const std::vector<int64_t> values{0, 3000, -5000, 0, 5000, -3, 7, -4000, 4000, 3};
+  for (size_t r = 1; r < values.size(); ++r) appendRow(t, "", values[r]);
+  for (Direction direction : {Direction::Ascending, Direction::Descending}) {
+    t.createOrder(
+        "far",
+        [](const RecordTable& table, OrderKey& k) {
+          k.numeric = true;
+          k.number = table.getNumber(kValue) * 1000000;  // -5e9 to 5e9
+        },
+        direction);
+    std::vector<uint32_t> expected(values.size() - 1);
+    for (uint32_t r = 1; r < values.size(); ++r) expected[r - 1] = r;
+    std::stable_sort(expected.begin(), expected.end(), [&](uint32_t a, uint32_t b) {
+      return direction == Direction::Ascending ? values[a] < values[b] : values[a] > values[b];
+    });
+    EXPECT_EQ(traversal(t), expected);
+  }
+}
+
+// Text keys that tie on their first 16 bytes are ordered by the bytes
+// after them, in a set sorted at once and in one sorted by parts.
+TEST(TableOrderTest, KeysThatTieOnSixteenBytesSortByTheRest) {
+  for (size_t count : {size_t(12), size_t(5000)}) {
+    for (size_t width : {size_t(17), size_t(25)}) {
+      RecordTable t(testFields());
+      std::vector<std::string> keys{""};
+      for (size_t r = 1; r <= count; ++r) {
+        // The same 16 bytes, then bytes that descend as records ascend.
+        std::string name = "Lastnameaaaaaaaa";
+        name += char('z' - r % 26);
+        name += char('z' - r / 26 % 26);
+        keys.push_back(padded(name).substr(0, width));
+        appendRow(t, name, 0);
+      }
+      for (Direction direction : {Direction::Ascending, Direction::Descending}) {
+        t.createOrder(
+            "tie",
+            [width](const RecordTable& table, OrderKey& k) {
+              k.text.assign(table.getText(kName).substr(0, width));
+            },
+            direction);
+        std::vector<uint32_t> expected(count);
+        for (uint32_t r = 1; r <= count; ++r) expected[r - 1] = r;
+        std::stable_sort(expected.begin(), expected.end(), [&](uint32_t a, uint32_t b) {
+          return direction == Direction::Ascending ? keys[a] < keys[b] : keys[a] > keys[b];
+        });
+        EXPECT_EQ(traversal(t), expected) << count << " keys of " << width;
+      }
+    }
+  }
+}
+
 // A key of the other kind than the order's sample (the current record's
 // key when it is created: the last record's here): a number for a text
 // order is written in digits, a text for a numeric order read as a number.
@@ -330,8 +393,8 @@ TEST(TableOrderTest, AKeyOfTheOtherKindIsConverted) {
 // Appends, seeks and traversals mixed at random, checked against a plain
 // stable sort of the same keys: this exercises the lazily sorted tail, its
 // merge, the growth of the lookup index and the cursor that skip uses, for
-// a wide text key, a text key of at most eight bytes and a numeric key.
-enum class KeyKind { Name, ShortName, Value };
+// a wide text key, one of at most eight bytes, one of 17 and a numeric key.
+enum class KeyKind { Name, ShortName, MidName, Value };
 
 class TableOrderModelTest : public ::testing::TestWithParam<std::tuple<KeyKind, Direction>> {};
 
@@ -340,7 +403,7 @@ TEST_P(TableOrderModelTest, MatchesAStableSort) {
   // them, which Clang before 16 does not allow for bindings.
   const KeyKind kind = std::get<0>(GetParam());
   const bool numeric = kind == KeyKind::Value;
-  const size_t width = kind == KeyKind::ShortName ? 5 : 25;
+  const size_t width = kind == KeyKind::ShortName ? 5 : kind == KeyKind::MidName ? 17 : 25;
   const Direction direction = std::get<1>(GetParam());
   std::mt19937 random(12345);
   const std::string alphabet = std::string("aBb ") + '\xE0';

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "support/temp_dir.h"
 
 namespace kalvoro {
@@ -41,6 +43,26 @@ TEST(FileSystemTest, FileTest) {
       {d + "fold*", false},
   };
   for (const Case& c : cases) EXPECT_EQ(fileTestPasses(c.name), c.passes) << c.name;
+}
+
+// A wildcard search leaves no directory open behind it, found or not.
+TEST(FileSystemTest, AWildcardSearchClosesWhatItOpens) {
+  TempDir dir;
+  dir.write("games.pgn", "x");
+  auto openFiles = [] {
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+      (void)entry;
+      ++count;
+    }
+    return count;
+  };
+  const size_t before = openFiles();
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_TRUE(fileTestPasses(dir.file("*.pgn")));
+    EXPECT_FALSE(fileTestPasses(dir.file("*.txt")));
+  }
+  EXPECT_EQ(openFiles(), before);
 }
 
 TEST(FileSystemTest, NameWithoutDirectoryIsInCurrentDirectory) {
