@@ -205,6 +205,129 @@ TEST(PosixTerminal, SuspendRestoresAndResumeTakesTheTerminalAgain) {
   EXPECT_EQ(child.exitStatus(), 0);
 }
 
+// Whether the terminal takes UTF-8, by the environment's locale: by the
+// locale's own character set where it is installed, else by its name (the
+// first of LC_ALL, LC_CTYPE and LANG that is set, without case or "-").
+TEST(PosixTerminal, TheLocaleOrItsNameSaysWhetherTheTerminalTakesUtf8) {
+  struct Case {
+    const char* lcAll;
+    const char* lcCtype;
+    const char* lang;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"C.UTF-8", nullptr, nullptr, true},
+      {"C", nullptr, nullptr, false},
+      {"xx_XX.UTF-8", nullptr, nullptr, true},  // not installed: the name decides
+      {"xx_XX.ISO-8859-1", nullptr, nullptr, false},
+      {nullptr, "xx_XX.Utf8", "xx_XX.ISO-8859-1", true},
+      {"", "", "xx_XX.utf-8", true},
+      {nullptr, nullptr, "xx_XX", false},
+  };
+  for (const Case& c : cases) {
+    Child child;
+    startJob(child, 25, 80, [&c](int report) {
+      for (auto [name, value] :
+           {std::pair{"LC_ALL", c.lcAll}, {"LC_CTYPE", c.lcCtype}, {"LANG", c.lang}}) {
+        if (value) {
+          ::setenv(name, value, 1);
+        } else {
+          ::unsetenv(name);
+        }
+      }
+      std::unique_ptr<Terminal> t = openConsoleTerminal();
+      say(report, "utf8=" + std::to_string(t->utf8()) + ";");
+    });
+    EXPECT_TRUE(child.waitFor(c.utf8 ? "utf8=1;" : "utf8=0;"))
+        << (c.lcAll ? c.lcAll : "-") << " " << (c.lcCtype ? c.lcCtype : "-") << " "
+        << (c.lang ? c.lang : "-") << ": " << child.reported();
+    EXPECT_EQ(child.exitStatus(), 0);
+  }
+}
+
+// Stopped without the suspend key (SIGSTOP, as a debugger or a job control
+// command does) and continued: the run's modes are set again, whatever the
+// terminal was given meanwhile.
+TEST(PosixTerminal, ContinuedAfterAStopTheRunsModesComeBack) {
+  Child child;
+  startJob(child, 25, 80, [](int report) {
+    std::unique_ptr<Terminal> t = openConsoleTerminal();
+    say(report, "ready;");
+    std::string in;
+    while (in.find('x') == std::string::npos) t->readKeyboard(in, -1);
+    t.reset();
+    say(report, "done;");
+  });
+  ASSERT_TRUE(child.waitFor("ready;"));
+  const termios raw = modesOf(child.slave_);
+  pid_t job = 0;
+  ASSERT_EQ(::ioctl(child.master_, TIOCGPGRP, &job), 0);
+  ::kill(-job, SIGSTOP);
+  EXPECT_TRUE(eventually([&] { return processState(job) == 'T'; }));
+  ASSERT_EQ(::tcsetattr(child.slave_, TCSANOW, &child.before_), 0);  // a shell's modes
+  ::kill(-job, SIGCONT);
+  EXPECT_TRUE(eventually([&] { return testing::sameModes(modesOf(child.slave_), raw); }));
+  say(child.master_, "x");
+  EXPECT_TRUE(child.waitFor("done;")) << child.reported();
+  EXPECT_TRUE(testing::sameModes(modesOf(child.slave_), child.before_));
+  EXPECT_EQ(child.exitStatus(), 0);
+}
+
+// The mouse reports stop while the run is suspended and start again when it
+// is resumed; switched off, they stay off across a suspension.
+TEST(PosixTerminal, MouseReportsFollowASuspension) {
+  Child child;
+  startJob(child, 25, 80, [](int report) {
+    std::unique_ptr<Terminal> t = openConsoleTerminal();
+    t->setMouseReporting(true);
+    say(report, "on;");
+    std::string in;
+    while (in.find('x') == std::string::npos) t->readKeyboard(in, -1);
+    t->setMouseReporting(false);
+    say(report, "off;");
+    while (in.find('y') == std::string::npos) t->readKeyboard(in, -1);
+    t.reset();
+    say(report, "done;");
+  });
+  std::string shown;
+  auto readShown = [&] {
+    char buf[4096];
+    pollfd p{child.master_, POLLIN, 0};
+    while (::poll(&p, 1, 50) > 0) {
+      ssize_t n = ::read(child.master_, buf, sizeof buf);
+      if (n <= 0) break;
+      shown.append(buf, size_t(n));
+    }
+  };
+  auto count = [&](std::string_view text) {
+    size_t n = 0;
+    for (size_t at = shown.find(text); at != std::string::npos; at = shown.find(text, at + 1)) ++n;
+    return n;
+  };
+  const std::string on = "\x1b[?1000h\x1b[?1006h", off = "\x1b[?1006l\x1b[?1000l";
+  pid_t job = 0;
+  auto suspendAndResume = [&] {
+    say(child.master_, "\x1a");
+    EXPECT_TRUE(eventually([&] { return processState(job) == 'T'; }));
+    ::kill(-job, SIGCONT);
+    EXPECT_TRUE(eventually([&] { return processState(job) != 'T'; }));
+  };
+  ASSERT_TRUE(child.waitFor("on;"));
+  ASSERT_EQ(::ioctl(child.master_, TIOCGPGRP, &job), 0);
+  suspendAndResume();
+  readShown();
+  EXPECT_EQ(count(on), 2u);   // switched on, and again on resuming
+  EXPECT_EQ(count(off), 1u);  // on suspending
+  say(child.master_, "x");
+  ASSERT_TRUE(child.waitFor("off;"));
+  suspendAndResume();
+  readShown();
+  EXPECT_EQ(count(on), 2u);
+  say(child.master_, "y");
+  EXPECT_TRUE(child.waitFor("done;")) << child.reported();
+  EXPECT_EQ(child.exitStatus(), 0);
+}
+
 // Without a controlling terminal: standard output is the console, standard
 // input the keyboard, signals still wake a wait, and a closed standard output
 // does not kill the program.
