@@ -35,6 +35,7 @@ TEST(KeyDecoder, TerminalMode) {
       {{"\x1b[C\x1b[D\x1bOC\x1bOD"}, "Right Left Right Left"},
       {{"\x1b[1;5C"}, "Right"},
       {{"\x1b[A\x1b[15~\x1bOP"}, "Other Other Other"},
+      {{"\x1b[@x\x1b[~y"}, "Other Char(120) Other Char(121)"},  // the first and last final bytes
       {{"\x1b"}, "Esc"},
       {{"\x1b", "c"}, "AltC"},
       {{"\x1b"

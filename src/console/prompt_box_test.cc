@@ -298,6 +298,26 @@ TEST(BoxPrompt, DrawsTheBoxAndPutsTheScreenBack) {
   expectLeftClean(fc.terminal());
 }
 
+// On grids barely larger than 4 x 4, where the box reaches the edges, the
+// screen is put back whole, edges included.
+TEST(BoxPrompt, ASmallGridIsPutBackToItsEdges) {
+  for (auto [rows, cols] : {std::pair{5, 5}, {6, 7}, {7, 12}, {9, 30}}) {
+    SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(cols));
+    testing::FakeConsole fc(rows, cols);
+    fc.keys() = "\r";
+    clearScreen();
+    for (int r = 0; r < rows; ++r) writeLine({std::string(size_t(cols) - 1, char('a' + r))});
+    const std::string& bytes = fc.shown();
+    const size_t promptStart = bytes.size();
+    ASSERT_EQ(boxPrompt(console(), kWhiteElo, kQuitDefault), 0);
+    testing::ScreenImage before(rows, cols), after(rows, cols);
+    before.feed(std::string_view(bytes).substr(0, promptStart));
+    after.feed(bytes);
+    EXPECT_EQ(after.text(), before.text());
+    for (int r = 0; r < rows; ++r) EXPECT_EQ(after.colours(r), before.colours(r)) << r;
+  }
+}
+
 TEST(BoxPrompt, CancelAndSignalEndTheRunWithTheScreenRestored) {
   struct Case {
     const char* name;

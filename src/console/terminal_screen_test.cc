@@ -39,6 +39,7 @@ TEST(TerminalScreen, BytesOnAUtf8Terminal) {
       {"CR and BEL", "a\rb\a", "a\rb\a"},
       {"wrap after the last column", "abcde", "abcd\r\ne"},
       {"BS inside a row", "ab\b", "ab\b \b"},
+      {"wrap of a run that starts mid-row", "ab\bcdef", "ab\b \bcde\r\nf"},
       {"BS from column 0", "abcd\b", "abcd\r\n\x1b[A\x1b[4G\x1b[X"},
       {"BS at 0,0", "\b", ""},
   };

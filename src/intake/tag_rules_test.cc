@@ -141,6 +141,8 @@ TEST(TagRulesTest, RulesOnLines) {
        {"[White \"Abcdefghijklm\"nopq\"]"},
        {{"Abcdefghijklm\"nopq", "", ""}}},
       {"opening and closing text overlap", {"[White \"]"}, {{"]", "", ""}}},
+      {"a test text that ends the line", {"x[White "}, {{"x[White ", "", ""}}},
+      {"a test text cut short at the end", {"x[White"}, {}},
   };
   for (const Case& c : cases) {
     FakeConsole fake;  // no failure may be raised: no keys, so a prompt would quit

@@ -132,6 +132,9 @@ TEST(Cp437, Utf8AtTheEdgesOfEachLength) {
   // A lone surrogate is encoded as it stands, and not decoded back.
   EXPECT_EQ(utf8FromUnicode(U"\xD800"), "\xED\xA0\x80");
   EXPECT_EQ(decodeUtf8("\xED\xA0\x80"), (std::u32string{0xED, 0xA0, 0x80}));
+  EXPECT_EQ(decodeUtf8("\xED\xBF\xBF"), (std::u32string{0xED, 0xBF, 0xBF}));  // U+DFFF
+  EXPECT_EQ(decodeUtf8("\xED\x9F\xBF"), std::u32string(1, 0xD7FF));
+  EXPECT_EQ(decodeUtf8("\xEE\x80\x80"), std::u32string(1, 0xE000));
   EXPECT_EQ(decodeUtf8("\xF4\x90\x80\x80"), (std::u32string{0xF4, 0x90, 0x80, 0x80}));
   EXPECT_EQ(decodeUtf8("\xF5\x80\x80\x80"), (std::u32string{0xF5, 0x80, 0x80, 0x80}));
   EXPECT_EQ(decodeUtf8("\xE0\x9F\xBF"), (std::u32string{0xE0, 0x9F, 0xBF}));  // overlong

@@ -94,8 +94,12 @@ TEST(ScreenGrid, PutTextIsPutForEachByte) {
 TEST(ScreenGrid, ClearBlanksAndHomesAfterScrolling) {
   ScreenGrid grid(2, 3);
   putAll(grid, "abcdefghi");
+  putAll(grid, "jk");
+  ASSERT_EQ(grid.cursorCol(), 2);
   grid.clear();
   EXPECT_EQ(rowsOf(grid), (std::vector<std::string>{"   ", "   "}));
+  EXPECT_EQ(grid.cursorRow(), 0);
+  EXPECT_EQ(grid.cursorCol(), 0);
   putAll(grid, "xy");
   EXPECT_EQ(grid.rowText(0), "xy ");
   EXPECT_EQ(grid.cell(0, 1), 'y');

@@ -160,5 +160,18 @@ TEST(ConsoleRowSync, BellIsReportedAndShowsNothing) {
   EXPECT_FALSE(g.bell);
 }
 
+// Rows off the grid are never marked: a plan only names rows of the grid.
+TEST(ConsoleRowSync, RowsOffTheGridAreNotMarked) {
+  ConsoleRowSync sync(3);
+  for (int row : {-1, 3, 4}) sync.markRow(row);
+  EXPECT_TRUE(sync.take().empty());
+  sync.markRow(2);
+  sync.markRow(3);
+  sync.markRow(0);
+  RowSyncPlan plan = sync.take();
+  EXPECT_EQ(plan.firstRow, 0);
+  EXPECT_EQ(plan.lastRow, 2);
+}
+
 }  // namespace
 }  // namespace kalvoro

@@ -27,7 +27,10 @@ TEST(WildcardMatchTest, StarAndQuestionMarkByCharacter) {
        "dz.pgn",
        "\xc5\x81\xc3\xb3"
        "dz.pgn",
-       true},  // "?" is one character, not one byte
+       true},                                   // "?" is one character, not one byte
+      {"\xe8\xaa\x9e", "\xe0\xaa\x9e", false},  // three-byte characters differing in the lead
+      {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x81", false},
+      {"\xc3\xb3", "\xc2\xb3", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(wildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;

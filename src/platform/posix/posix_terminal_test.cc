@@ -377,5 +377,39 @@ TEST(PosixTerminal, WithoutTerminal) {
   EXPECT_EQ(child.exitStatus(), 0);
 }
 
+// The end of the keyboard's input is the end even when it comes with the
+// wake-up of a signal already taken (whose wake-up is still unread): here
+// standard input is /dev/null, which is always readable and always at its
+// end.
+TEST(PosixTerminal, TheEndOfInputAfterASignalIsTheEnd) {
+  int report[2];
+  ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+  Child child;
+  child.pid_ = ::fork();
+  if (child.pid_ == 0) {
+    ::setsid();
+    int null = ::open("/dev/null", O_RDONLY);
+    if (null < 0 || ::dup2(null, 0) < 0) testing::endChild(10);
+    ::close(report[0]);
+    int r = report[1];
+    {
+      std::unique_ptr<Terminal> t = openConsoleTerminal();
+      ::raise(SIGTERM);
+      say(r, "signal=" + std::to_string(t->takeSignal()) + ";");
+      std::string keys;
+      ReadStatus status = ReadStatus::Nothing;
+      for (int i = 0; i < 3 && status == ReadStatus::Nothing; ++i) {
+        status = t->readKeyboard(keys, 5000);
+      }
+      say(r, std::string(status == ReadStatus::End ? "end" : "not the end") + ";");
+    }
+    testing::endChild(0);
+  }
+  ::close(report[1]);
+  child.report_ = report[0];
+  EXPECT_TRUE(child.waitFor("signal=15;end;")) << child.reported();
+  EXPECT_EQ(child.exitStatus(), 0);
+}
+
 }  // namespace
 }  // namespace kalvoro
