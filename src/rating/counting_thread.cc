@@ -34,6 +34,8 @@ void storeForOtherThread(GameRecord& to, const GameRecord& from) {
 
 }  // namespace
 
+CountingThread::Batch::Batch() : games(kBatchGames) {}
+
 CountingThread::CountingThread(GameAccumulator& accumulator, PeerStarter peer)
     : accumulator_(accumulator), startPeer_(peer) {}
 

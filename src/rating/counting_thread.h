@@ -54,7 +54,8 @@ class CountingThread {
 
   // The first `count` of the games are the batch.
   struct Batch {
-    std::vector<GameRecord> games = std::vector<GameRecord>(kBatchGames);
+    Batch();  // room for kBatchGames games
+    std::vector<GameRecord> games;
     size_t count = 0;
   };
 

@@ -205,6 +205,21 @@ TEST(PosixTerminal, SuspendRestoresAndResumeTakesTheTerminalAgain) {
   EXPECT_EQ(child.exitStatus(), 0);
 }
 
+// A terminal that gives no size has the console's 25 x 80; an error
+// stream that is not the terminal is not the console.
+TEST(PosixTerminal, AnUnknownSizeIsTheDefaultAndAnotherErrorStreamIsNotTheConsole) {
+  Child child;
+  startJob(child, 0, 0, [](int report) {
+    int null = ::open("/dev/null", O_WRONLY);
+    if (null < 0 || ::dup2(null, 2) < 0) return;
+    std::unique_ptr<Terminal> t = openConsoleTerminal();
+    say(report, std::to_string(t->rows()) + "x" + std::to_string(t->cols()) +
+                    " errcon=" + std::to_string(t->errorIsConsole()) + ";");
+  });
+  EXPECT_TRUE(child.waitFor("25x80 errcon=0;")) << child.reported();
+  EXPECT_EQ(child.exitStatus(), 0);
+}
+
 // Whether the terminal takes UTF-8, by the environment's locale: by the
 // locale's own character set where it is installed, else by its name (the
 // first of LC_ALL, LC_CTYPE and LANG that is set, without case or "-").
@@ -329,8 +344,8 @@ TEST(PosixTerminal, MouseReportsFollowASuspension) {
 }
 
 // Without a controlling terminal: standard output is the console, standard
-// input the keyboard, signals still wake a wait, and a closed standard output
-// does not kill the program.
+// input the keyboard, there is no mouse, signals still wake a wait, and a
+// closed standard output does not kill the program.
 TEST(PosixTerminal, WithoutTerminal) {
   int in[2], out[2], report[2];
   ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
@@ -346,6 +361,7 @@ TEST(PosixTerminal, WithoutTerminal) {
     int r = report[1];
     std::unique_ptr<Terminal> t = openConsoleTerminal();
     say(r, "grid=" + std::to_string(t->hasGrid()) + ";");
+    t->setMouseReporting(true);  // no terminal, no mouse: nothing is written
     t->writeDevice("shown");
     std::string keys;
     while (keys.size() < 2) t->readKeyboard(keys, 5000);
