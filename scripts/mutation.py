@@ -23,8 +23,14 @@ its file, the line's text and the mutated text: "equivalent" (no input can
 tell it, and why), "speed-only" (what differs). A survivor without a
 judgement is reported as such and makes the exit status 1.
 
-  scripts/mutation.py --seed 1 --count 100          the whole run, by hand
-  scripts/mutation.py --seed 1 --count 4 --jobs 2   the small sample CI runs
+  scripts/mutation.py --seed 1 --count 100                   the whole run, by hand
+  scripts/mutation.py --seed 1 --count 4 --jobs 2 --sample   what CI runs
+
+A --sample run keeps the runner working: it fails when the runner does (a
+copy that does not build, a build or test command that cannot run, no
+mutant caught), not on survivors, which it lists; the coverage data it is
+given may differ from the kept seeds' by a line that one run executes and
+another does not, and so may its draw.
 
 The checkout it is run from is never changed; it refuses to start on a tree
 with uncommitted changes unless told --copy-changes.
@@ -220,6 +226,8 @@ def main():
     parser.add_argument("--coverage", help="gcovr JSON of a coverage build (coverage.json)")
     parser.add_argument("--work", help="the folder for the copies (default: a temporary one)")
     parser.add_argument("--out", help="where the results go (default: WORK/results.json)")
+    parser.add_argument("--sample", action="store_true",
+                        help="check the runner: list survivors, fail only if nothing is caught")
     parser.add_argument("--copy-changes", action="store_true",
                         help="copy the working tree, uncommitted changes included")
     args = parser.parse_args()
@@ -307,6 +315,8 @@ def main():
     for r in unjudged:
         print(f"  survivor: {r['file']}:{r['line']} {r['kind']}: {r['original']}  ->  "
               f"{r['mutated']}")
+    if args.sample:
+        sys.exit(0 if caught else 1)
     sys.exit(1 if unjudged else 0)
 
 
