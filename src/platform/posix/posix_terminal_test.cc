@@ -427,5 +427,39 @@ TEST(PosixTerminal, TheEndOfInputAfterASignalIsTheEnd) {
   EXPECT_EQ(child.exitStatus(), 0);
 }
 
+// A console output that does not block (a pipe its reader left
+// non-blocking) still receives every byte: a write that finds the pipe full
+// waits until it has room.
+TEST(PosixTerminal, AFullNonBlockingOutputGetsEveryByte) {
+  int out[2], report[2];
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+  Child child;
+  child.pid_ = ::fork();
+  if (child.pid_ == 0) {
+    ::setsid();
+    ::dup2(out[1], 1);
+    ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) | O_NONBLOCK);
+    for (int fd : {out[0], out[1], report[0]}) ::close(fd);
+    {
+      std::unique_ptr<Terminal> t = openConsoleTerminal();
+      t->writeDevice(std::string(300000, 'x'));
+    }
+    say(report[1], "written;");
+    testing::endChild(0);
+  }
+  ::close(out[1]);
+  ::close(report[1]);
+  child.report_ = report[0];
+  std::this_thread::sleep_for(100ms);  // the pipe fills meanwhile
+  std::string got;
+  char buf[65536];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+  ::close(out[0]);
+  EXPECT_EQ(got, std::string(300000, 'x'));
+  EXPECT_TRUE(child.waitFor("written;")) << child.reported();
+  EXPECT_EQ(child.exitStatus(), 0);
+}
+
 }  // namespace
 }  // namespace kalvoro
