@@ -1,6 +1,10 @@
 #include "platform/threads.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#if defined(__linux__)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,11 +12,11 @@
 #include <atomic>
 #include <fstream>
 #include <future>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "support/child_exit.h"
+#endif
 
 namespace kalvoro {
 namespace {

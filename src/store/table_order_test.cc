@@ -442,11 +442,8 @@ TEST_P(TableOrderModelTest, MatchesAStableSort) {
   };
 
   for (int i = 0; i < 2000; ++i) add();  // enough for the radix sort of a build
-  t.createOrder("model",
-                numeric                 ? byValue
-                : kind == KeyKind::Name ? byName
-                                        : byShortName,
-                direction);
+  const KeyFunction keys[] = {byName, byShortName, byMidName, byValue};
+  t.createOrder("model", keys[int(kind)], direction);
   for (int round = 0; round < 2000; ++round) {
     int op = int(random() % 10);
     if (op < 6) {
@@ -474,10 +471,11 @@ TEST_P(TableOrderModelTest, MatchesAStableSort) {
   EXPECT_EQ(traversal(t), reference());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Orders, TableOrderModelTest,
-    ::testing::Combine(::testing::Values(KeyKind::Name, KeyKind::ShortName, KeyKind::Value),
-                       ::testing::Values(Direction::Ascending, Direction::Descending)));
+INSTANTIATE_TEST_SUITE_P(Orders, TableOrderModelTest,
+                         ::testing::Combine(::testing::Values(KeyKind::Name, KeyKind::ShortName,
+                                                              KeyKind::MidName, KeyKind::Value),
+                                            ::testing::Values(Direction::Ascending,
+                                                              Direction::Descending)));
 
 }  // namespace
 }  // namespace kalvoro
