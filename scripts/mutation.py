@@ -41,6 +41,7 @@ import json
 import os
 import random
 import re
+import resource
 import shutil
 import subprocess
 import sys
@@ -69,9 +70,19 @@ CONDITION = re.compile(r"\b(if|while) \((.*)\)( \{| [^{].*;|)$")
 DELETABLE = re.compile(r"^(\s*)((?:[\w:.\->\[\]*]+(?:\(.*\))?) ?(?:=|\+=|-=|\|=|&=) .*;|[\w:.\->]+\(.*\);)$")
 
 
-def run(cmd, cwd=None, check=True, quiet=True, timeout=None):
+# A file a mutant's tests write may grow to this and no further: a fault
+# that writes without end then fails its test instead of filling the disk.
+FILE_LIMIT = 1 << 30
+
+
+def limit_files():
+    resource.setrlimit(resource.RLIMIT_FSIZE, (FILE_LIMIT, FILE_LIMIT))
+
+
+def run(cmd, cwd=None, check=True, quiet=True, timeout=None, env=None, limited=False):
     out = subprocess.DEVNULL if quiet else None
-    result = subprocess.run(cmd, cwd=cwd, stdout=out, stderr=out, timeout=timeout)
+    result = subprocess.run(cmd, cwd=cwd, stdout=out, stderr=out, timeout=timeout, env=env,
+                            preexec_fn=limit_files if limited else None)
     if check and result.returncode != 0:
         raise SystemExit(f"mutation: {' '.join(map(str, cmd))} failed ({result.returncode})")
     return result.returncode
@@ -193,6 +204,9 @@ def configure(tree, build):
 
 
 def test_mutant(tree, build, mutant, test_jobs, log):
+    """Plants the mutant, builds, runs the tests (their temporary files in
+    a folder of the worker's own, emptied after each mutant, and each file
+    held to FILE_LIMIT), and takes the mutant out again."""
     path = tree / mutant["file"]
     original = path.read_text()
     lines = original.split("\n")
@@ -201,11 +215,18 @@ def test_mutant(tree, build, mutant, test_jobs, log):
     try:
         if run(["cmake", "--build", str(build), "-j", str(test_jobs)], check=False) != 0:
             return "invalid"
+        scratch = build / "scratch"
+        shutil.rmtree(scratch, ignore_errors=True)
+        scratch.mkdir()
+        env = dict(os.environ, TMPDIR=str(scratch))
         try:
             failed = run(["ctest", "--test-dir", str(build), "-j", str(test_jobs),
-                          "--stop-on-failure", "--timeout", "90"], check=False, timeout=900)
+                          "--stop-on-failure", "--timeout", "90"], check=False, timeout=900,
+                         env=env, limited=True)
         except subprocess.TimeoutExpired:
             failed = 1
+        finally:
+            shutil.rmtree(scratch, ignore_errors=True)
         return "caught" if failed else "survived"
     finally:
         path.write_text(original)
