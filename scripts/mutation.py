@@ -226,6 +226,9 @@ def test_mutant(tree, build, mutant, test_jobs, log):
         except subprocess.TimeoutExpired:
             failed = 1
         finally:
+            # A program a test started in a session of its own outlives a
+            # test killed at its timeout; nothing of this build may run on.
+            subprocess.run(["pkill", "-9", "-f", str(build) + "/"], check=False)
             shutil.rmtree(scratch, ignore_errors=True)
         return "caught" if failed else "survived"
     finally:
