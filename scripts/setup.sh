@@ -33,7 +33,7 @@ declare -A parts=(
   [browser]="chromium"
   [checks]="clang libclang-rt-14-dev clang-tidy cppcheck valgrind"
   [release]="zip unzip file"
-  [coverage]="gcovr python3"
+  [coverage]="gcovr python3 procps"
 )
 wanted=("$@")
 ((${#wanted[@]})) || wanted=(build)
