@@ -297,7 +297,13 @@ TEST(PlayerAggregationTest, ACountHandedOverIsTakenWholeOrRefused) {
     EXPECT_THROW(cutShort.addCounted(std::string_view(bytes).substr(0, cut)), std::runtime_error)
         << cut;
   }
-  RecordTable other({{"Player", FieldType::Character, 24}, {"Games", FieldType::Numeric, 5}});
+  // The player table's fields, with a name one byte narrower.
+  RecordTable other({{"Player", FieldType::Character, 24},
+                     {"Games", FieldType::Numeric, 2},
+                     {"Sum", FieldType::Numeric, 5},
+                     {"Elo", FieldType::Numeric, 5},
+                     {"Kalv", FieldType::Numeric, 5},
+                     {"Diff", FieldType::Numeric, 5}});
   other.createOrder(
       "Ordine_Alfabetico", [](const RecordTable& t, OrderKey& k) { k.text = t.getText(0); },
       Direction::Ascending);

@@ -49,13 +49,18 @@ TEST(PlayerLookupTest, PeekAgreesWithSeekAsPlayersAreAdded) {
 // answer for it.
 TEST(PlayerLookupTest, AnOrderWithoutAnIndexIsRefused) {
   for (bool numericOrder : {false, true}) {
-    RecordTable table({{"Player", FieldType::Character, 25}, {"Elo", FieldType::Numeric, 5}});
+    RecordTable table({{"Player", FieldType::Character, 25},
+                       {"Games", FieldType::Numeric, 5},
+                       {"Sum", FieldType::Numeric, 9},
+                       {"Elo", FieldType::Numeric, 5},
+                       {"Kalv", FieldType::Numeric, 5},
+                       {"Diff", FieldType::Numeric, 5}});
     if (numericOrder) {
       table.createOrder(
           "by Elo",
           [](const RecordTable& t, OrderKey& key) {
             key.numeric = true;
-            key.number = t.getNumber(1);
+            key.number = t.getNumber(kElo);
           },
           Direction::Ascending);
     }
