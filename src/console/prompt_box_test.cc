@@ -39,6 +39,7 @@ TEST(BreakMessage, SplitsAtSemicolonsAndBreaksByWidth) {
        "aaaa bbbb cccc dddd eeee ffff",
        {"aaaa bbbb", "cccc dddd", "eeee ffff"}},
       {"first blank within usable + 1", "abcdefghijklmn pq", {"abcdefghijklmn", "pq"}},
+      {"first blank just past usable", "abcdefghijklmnop qrs", {"abcdefghijklmnop", "qrs"}},
       {"no blank: cut after usable",
        "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
        {"ABCDEFGHIJKLMNOP", "QRSTUVWXYZ"}},

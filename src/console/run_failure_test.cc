@@ -39,6 +39,9 @@ TEST(RunFailureTest, MessagesOfEveryFailure) {
   RunFailure warning = dataWidthFailure("Kalv");
   warning.severity = Severity::Warning;
   EXPECT_EQ(failureMessage(warning), "Warning DBFNTX/1021  Data width error: KALV");
+  // Every small letter in capitals, and nothing else changed.
+  EXPECT_EQ(failureMessage(dataWidthFailure("az_AZ09{`")),
+            "Error DBFNTX/1021  Data width error: AZ_AZ09{`");
 }
 
 // Each kind's choices besides Quit, and its general code.

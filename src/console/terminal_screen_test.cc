@@ -52,6 +52,13 @@ TEST(TerminalScreen, NonUtf8TerminalShowsOnlyPrintableAscii) {
   TerminalScreen screen(terminal);
   EXPECT_EQ(screen.glyph(130), "?");
   EXPECT_EQ(screen.glyph('x'), "x");
+  // The printable ASCII bytes from the blank to the tilde, and no other.
+  for (int b = 0; b < 256; ++b) {
+    const bool printable = b >= 32 && b <= 126;
+    EXPECT_EQ(screen.glyph(static_cast<unsigned char>(b)),
+              printable ? std::string(1, char(b)) : std::string("?"))
+        << b;
+  }
 }
 
 // Whatever the program writes, a terminal that receives the output shows the

@@ -154,6 +154,9 @@ TEST(NumberTextTest, ReadingFieldsBack) {
       {"-9223372036854775808", INT64_MIN},
       {"99999999999999999999999", INT64_MAX},
       {"-99999999999999999999999", INT64_MIN},
+      {"9000000000000000000", 9000000000000000000},  // 19 digits, below the limit
+      {"-9000000000000000009", -9000000000000000009},
+      {"   9223372036854775808", INT64_MAX},  // one past the limit
   };
   for (const auto& c : cases) EXPECT_EQ(readNumberField(c.bytes), c.value) << '"' << c.bytes << '"';
 }

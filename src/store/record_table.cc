@@ -37,10 +37,10 @@ RecordTable::RecordTable(std::vector<FieldSpec> fields)
 RecordTable::~RecordTable() = default;
 
 int RecordTable::fieldIndex(std::string_view name) const {
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    if (equalIgnoringAsciiCase(fields_[i].name, name)) return int(i);
-  }
-  return -1;
+  auto it = std::find_if(fields_.begin(), fields_.end(), [name](const FieldSpec& f) {
+    return equalIgnoringAsciiCase(f.name, name);
+  });
+  return it == fields_.end() ? -1 : int(it - fields_.begin());
 }
 
 void RecordTable::append() {

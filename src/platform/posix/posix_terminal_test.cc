@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -458,6 +459,33 @@ TEST(PosixTerminal, AFullNonBlockingOutputGetsEveryByte) {
   ::close(out[0]);
   EXPECT_EQ(got, std::string(300000, 'x'));
   EXPECT_TRUE(child.waitFor("written;")) << child.reported();
+  EXPECT_EQ(child.exitStatus(), 0);
+}
+
+// A terminal opened and handed back leaves no descriptor open behind it.
+TEST(PosixTerminal, HandedBackItLeavesNothingOpen) {
+  int report[2];
+  ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+  Child child;
+  child.pid_ = ::fork();
+  if (child.pid_ == 0) {
+    ::setsid();
+    ::close(report[0]);
+    auto openFiles = [] {
+      size_t count = 0;
+      for ([[maybe_unused]] const auto& entry :
+           std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+      return count;
+    };
+    const size_t before = openFiles();
+    for (int i = 0; i < 10; ++i) openConsoleTerminal().reset();
+    say(report[1], "open=" + std::to_string(openFiles() - before) + ";");
+    testing::endChild(0);
+  }
+  ::close(report[1]);
+  child.report_ = report[0];
+  EXPECT_TRUE(child.waitFor("open=0;")) << child.reported();
   EXPECT_EQ(child.exitStatus(), 0);
 }
 
