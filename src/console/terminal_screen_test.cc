@@ -144,8 +144,14 @@ TEST(TerminalScreen, PaintedRunsAreCutToTheGrid) {
     FakeTerminal terminal(3, 4, true);
     TerminalScreen screen(terminal);
     screen.clear();
+    screen.flush();
+    const size_t cleared = terminal.device.size();
     screen.paint(c.row, c.col, Paint::Plain, c.bytes);
     screen.flush();
+    // Nothing at all is sent for a run with nothing on the grid.
+    if (c.shown == blank) {
+      EXPECT_EQ(terminal.device.size(), cleared) << c.row << "," << c.col;
+    }
     testing::ScreenImage image(3, 4);
     image.feed(terminal.device);
     for (int r = 0; r < 3; ++r) {

@@ -215,6 +215,35 @@ TEST(TagRulesTest, TagLinesReadAsTheRulesDefineThem) {
   }
 }
 
+// A "[", a double quote or a closing text at each place of the value of a
+// line that otherwise looks usual, at every length up to beyond 64 bytes:
+// the rules as defined decide its value, wherever the mark stands.
+TEST(TagRulesTest, AFramingMarkAnywhereInTheValueIsSeen) {
+  std::vector<std::string> lines;
+  for (size_t length = 0; length <= 70; ++length) {
+    for (size_t at = 0; at < length; ++at) {
+      for (std::string_view mark : {"[", "\"", "\"]"}) {
+        std::string value(length, 'v');
+        value.replace(at, std::min(mark.size(), length - at), mark.substr(0, length - at));
+        lines.push_back("[Black \"" + value + "\"]");
+      }
+    }
+  }
+  FakeConsole fake;
+  auto defined = testing::createGameTable();
+  testing::applyRulesAsDefined(*defined, "[White \"W\"]");
+  std::vector<Game> expected;
+  for (const std::string& line : lines) {
+    testing::applyRulesAsDefined(*defined, line);
+    expected.push_back({"", std::string(defined->getText(kBlack)), "", 0, 0});
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::vector<Game> got = gamesRead("[White \"W\"]", std::vector{lines[i]});
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_EQ(got[0].black, expected[i].black) << lines[i];
+  }
+}
+
 TEST(TagRulesTest, RatingTooWideRaisesDataWidthFailure) {
   struct Case {
     std::string line;

@@ -4,7 +4,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "console/run_exit.h"
 #include "rating/player_aggregation.h"
 #include "support/fake_console.h"
 #include "support/in_directory.h"
@@ -122,6 +125,35 @@ TEST(ListingsTest, EmptyTableGivesTheEndMarkOnly) {
   writeFor({});
   for (const char* f : kFiles) EXPECT_EQ(dir.read(f), "\x1a") << f;
   EXPECT_EQ(fake.shown(), "\r\n\r\n\r\n\r\n");
+}
+
+// Alt+C typed once the first listing has begun ends the run at the next
+// look at the keyboard, which comes every 4096 rows: that many rows of the
+// first listing are shown, and no more.
+TEST(ListingsTest, AltCIsTakenAfterEach4096Rows) {
+  TempDir dir;
+  InDirectory in(dir.path());
+  std::vector<Player> list;
+  std::vector<std::string> names;
+  for (int i = 0; i < 5000; ++i) names.push_back("P" + std::to_string(10000 + i));
+  for (const std::string& name : names) list.push_back({name.c_str(), 2000, 2000, 0, 1});
+  FakeConsole fake;
+  fake.terminal().deliverAfterReads = 1;  // after the look before the listing
+  fake.keys() =
+      "\x1b"
+      "c";
+  try {
+    writeFor(list);
+    ADD_FAILURE() << "no cancel";
+  } catch (const RunExit& exit) {
+    EXPECT_EQ(exit.status, 0);
+  }
+  size_t rows = 0;
+  for (size_t at = fake.shown().find("\r\n "); at != std::string::npos;
+       at = fake.shown().find("\r\n ", at + 1))
+    ++rows;
+  EXPECT_EQ(rows, 4096u);
+  EXPECT_EQ(fake.errors().rfind("\r\nCancelled at: ", 0), 0u) << fake.errors();
 }
 
 }  // namespace

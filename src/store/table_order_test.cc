@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -388,6 +389,35 @@ TEST(TableOrderTest, AKeyOfTheOtherKindIsConverted) {
   EXPECT_EQ(t.recordNumber(), 2u);
   t.seek("61");
   EXPECT_FALSE(t.found());
+}
+
+// From any record the table was moved to (not by a traversal), skip goes
+// to the record after it in the order, and from the last to the end.
+TEST(TableOrderTest, SkipFromARecordMovedToGoesOnInTheOrder) {
+  RecordTable t(testFields());
+  const std::vector<int64_t> values{0, 30, 10, 20, 10, 40};
+  for (size_t r = 1; r < values.size(); ++r) appendRow(t, "", values[r]);
+  t.createOrder("by value", byValue, Direction::Ascending);
+  const std::vector<uint32_t> order = traversal(t);  // 2, 4, 3, 1, 5
+  ASSERT_EQ(order, (std::vector<uint32_t>{2, 4, 3, 1, 5}));
+  // Last first: the order's own cursor never stands on the record moved to.
+  for (size_t i = order.size(); i-- > 0;) {
+    t.go(order[i]);
+    t.skip();
+    const uint32_t next = i + 1 < order.size() ? order[i + 1] : uint32_t(values.size());
+    EXPECT_EQ(t.recordNumber(), next) << "after " << order[i];
+  }
+}
+
+// Preparing an order reads every record's key and leaves the table where
+// it was.
+TEST(TableOrderTest, PreparingAnOrderLeavesThePosition) {
+  RecordTable t(testFields());
+  for (int64_t v : {3, 1, 2}) appendRow(t, "", v);
+  t.go(2);
+  std::unique_ptr<TableOrder> order = t.prepareOrder("by value", byValue, Direction::Ascending);
+  EXPECT_EQ(t.recordNumber(), 2u);
+  EXPECT_EQ(order->size(), 3u);
 }
 
 // Appends, seeks and traversals mixed at random, checked against a plain
