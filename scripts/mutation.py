@@ -14,9 +14,10 @@ the figures; one that every test passes is a survivor.
 
 Which lines the suites execute comes from gcovr's line data of a coverage
 build (scripts/coverage.sh writes BUILD/coverage.json); without --coverage
-the run makes one in its copy first. The mutants are drawn at random from
-every place of every executed line, by the seed: the same seed and the same
-sources give the same mutants.
+the run makes one in its copy first. The mutants are drawn from every place
+of every executed line in an order that the seed and each mutant's own text
+decide: the same seed gives the same mutants, and a change to the sources
+moves only the mutants of the lines it changes.
 
 tests/mutation_judgement.json judges survivors of the kept seeds, each by
 its file, the line's text and the mutated text: "equivalent" (no input can
@@ -39,7 +40,7 @@ with uncommitted changes unless told --copy-changes.
 import argparse
 import json
 import os
-import random
+import hashlib
 import re
 import resource
 import shutil
@@ -277,8 +278,12 @@ def main():
         coverage = work / "build-cov" / "coverage.json"
     lines = executed_lines(coverage)
     candidates = all_mutants(tree0, lines)
-    rng = random.Random(args.seed)
-    rng.shuffle(candidates)
+    # Each mutant's place in the draw comes from the seed and the mutant
+    # itself (its file, line and change), not from its index: a change
+    # elsewhere in the tree leaves the draw of the other mutants as it was,
+    # so a kept seed's judgements stay with it.
+    candidates.sort(key=lambda m: hashlib.sha256(
+        f"{args.seed}\0{m['file']}\0{m['original']}\0{m['mutated']}".encode()).digest())
     print(f"mutation: {len(candidates)} places on {sum(map(len, lines.values()))} executed lines")
 
     trees = [tree0] + [work / f"tree{i}" for i in range(1, jobs)]
