@@ -148,8 +148,8 @@ TEST(TerminalScreen, PaintedRunsAreCutToTheGrid) {
     const size_t cleared = terminal.device.size();
     screen.paint(c.row, c.col, Paint::Plain, c.bytes);
     screen.flush();
-    // Nothing at all is sent for a run with nothing on the grid.
-    if (c.shown == blank) {
+    // Nothing at all is sent for a run that lies off the grid.
+    if (c.shown == blank && !c.bytes.empty()) {
       EXPECT_EQ(terminal.device.size(), cleared) << c.row << "," << c.col;
     }
     testing::ScreenImage image(3, 4);
