@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,74 @@ TEST(ListingsTest, AltCIsTakenAfterEach4096Rows) {
     ++rows;
   EXPECT_EQ(rows, 4096u);
   EXPECT_EQ(fake.errors().rfind("\r\nCancelled at: ", 0), 0u) << fake.errors();
+}
+
+// The line of listings.cc that marks the step `code` begins for the call
+// chain: the line just above the first line holding `code`, comments
+// between them passed over.
+int markedLineBefore(std::string_view code) {
+  std::ifstream source(std::string(KALVORO_SOURCE_DIR) + "/src/report/listings.cc");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(source, line);) lines.push_back(line);
+  for (size_t i = 1; i < lines.size(); ++i) {
+    if (lines[i].find(code) == std::string::npos) continue;
+    size_t mark = i - 1;
+    while (mark > 0 && lines[mark].find_first_not_of(' ') != std::string::npos &&
+           lines[mark].compare(lines[mark].find_first_not_of(' '), 2, "//") == 0)
+      --mark;
+    return int(mark) + 1;
+  }
+  return -1;
+}
+
+// Each step of a listing names its own line when the run ends in it: a
+// cancel before the listing, a create failure answered Quit, a write
+// failure answered Quit while rows are written, and one at the close.
+TEST(ListingsTest, EachStepNamesItsLineWhenTheRunEndsThere) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  std::vector<std::string> names;
+  for (int i = 0; i < 3000; ++i) names.push_back("P" + std::to_string(10000 + i));
+  auto players = [&](size_t count) {
+    std::vector<Player> list;
+    for (size_t i = 0; i < count; ++i) list.push_back({names[i].c_str(), 2000, 2000, 0, 1});
+    return list;
+  };
+  struct Case {
+    const char* name;
+    std::string keys;
+    size_t players;
+    bool directory;  // kalv-alphab.txt a directory (create fails), else /dev/full
+    std::string step;
+    std::string shape;  // how the line is named: "%d" stands for it
+  };
+  const Case cases[] = {
+      {"cancel before the listing",
+       "\x1b"
+       "c",
+       2, false, "pollKeyboard();", "Cancelled at: writeListings (%d)"},
+      {"create failure", "q", 2, true, "openMirror(", "Called from writeListings(%d)"},
+      {"write failure among the rows", "q", 3000, false,
+       "for (size_t at = 0; at < records.size(); ++at)", "Called from writeListings(%d)"},
+      {"write failure at the close (no rows)", "q", 0, false, "closeMirror();",
+       "Called from writeListings(%d)"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    InDirectory in(dir.path());
+    if (c.directory) {
+      std::filesystem::create_directory(dir.file("kalv-alphab.txt"));
+    } else {
+      std::filesystem::create_symlink("/dev/full", dir.file("kalv-alphab.txt"));
+    }
+    FakeConsole fake;
+    fake.keys() = c.keys;
+    EXPECT_THROW(writeFor(players(c.players)), RunExit) << c.name;
+    const int line = markedLineBefore(c.step);
+    ASSERT_GT(line, 0) << c.step;
+    std::string named = c.shape;
+    named.replace(named.find("%d"), 2, std::to_string(line));
+    EXPECT_NE(fake.errors().find(named), std::string::npos) << c.name << ": " << fake.errors();
+  }
 }
 
 }  // namespace

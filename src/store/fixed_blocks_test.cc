@@ -29,6 +29,11 @@ TEST(FixedBlocksTest, ItemsKeepTheirBytesAcrossBlocks) {
     }
     blocks.clear();
     EXPECT_EQ(blocks.size(), 0u);
+    // Cleared, it takes items again from the start.
+    for (size_t i = 0; i < perBlock + 1; ++i) std::memset(blocks.pushBack(), char(i + 3), width);
+    EXPECT_EQ(blocks.size(), perBlock + 1);
+    EXPECT_EQ(blocks.at(perBlock)[width - 1], char(perBlock + 3)) << "width " << width;
+    EXPECT_EQ(blocks.at(0)[0], char(3)) << "width " << width;
   }
 }
 

@@ -321,16 +321,41 @@ TEST(TableOrderTest, NumericKeysFarApartAroundZeroSortByValue) {
   }
 }
 
-// Text keys that tie on their first 16 bytes are ordered by the bytes
-// after them, in a set sorted at once and in one sorted by parts.
+// A key text shorter than the order's width is filled with blanks, which
+// sort above a tab and below "!".
+TEST(TableOrderTest, AShortKeyIsFilledWithBlanks) {
+  RecordTable t(testFields());
+  const std::vector<std::string> texts{"", "b!", "b\t", "b", "zz"};
+  for (size_t r = 1; r < texts.size(); ++r) appendRow(t, texts[r], 0);
+  t.go(4);  // "zz": the sample gives a key of two bytes
+  t.createOrder(
+      "short",
+      [](const RecordTable& table, OrderKey& k) {
+        k.text = std::string(table.getText(kName));
+        k.text.erase(k.text.find_last_not_of(' ') + 1);
+      },
+      Direction::Ascending);
+  EXPECT_EQ(traversal(t), (std::vector<uint32_t>{2, 3, 1, 4}));  // "b\t", "b ", "b!", "zz"
+}
+
+// Text keys that tie on their first 8 or 16 bytes (the parts the sort
+// compares before it reads the keys) are ordered by the bytes after them,
+// in a set sorted at once and in one sorted by parts.
 TEST(TableOrderTest, KeysThatTieOnSixteenBytesSortByTheRest) {
   for (size_t count : {size_t(12), size_t(5000)}) {
-    for (size_t width : {size_t(17), size_t(25)}) {
+    for (const auto& tiedAndWidth : {std::pair{size_t(8), size_t(9)},
+                                     {size_t(8), size_t(12)},
+                                     {size_t(16), size_t(17)},
+                                     {size_t(16), size_t(25)}}) {
+      // Plain variables: the key function captures the width, which Clang
+      // before 16 does not allow for a structured binding.
+      const size_t tied = tiedAndWidth.first;
+      const size_t width = tiedAndWidth.second;
       RecordTable t(testFields());
       std::vector<std::string> keys{""};
       for (size_t r = 1; r <= count; ++r) {
-        // The same 16 bytes, then bytes that descend as records ascend.
-        std::string name = "Lastnameaaaaaaaa";
+        // The same `tied` bytes, then bytes that descend as records ascend.
+        std::string name = std::string("Lastnameaaaaaaaa").substr(0, tied);
         name += char('z' - r % 26);
         name += char('z' - r / 26 % 26);
         keys.push_back(padded(name).substr(0, width));

@@ -210,15 +210,22 @@ TEST(PosixTerminal, SuspendRestoresAndResumeTakesTheTerminalAgain) {
 // stream that is not the terminal is not the console.
 TEST(PosixTerminal, AnUnknownSizeIsTheDefaultAndAnotherErrorStreamIsNotTheConsole) {
   Child child;
-  startJob(child, 0, 0, [](int report) {
-    int null = ::open("/dev/null", O_WRONLY);
-    if (null < 0 || ::dup2(null, 2) < 0) return;
+  // The error stream: another terminal, not the run's.
+  int other = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::grantpt(other), 0);
+  ASSERT_EQ(::unlockpt(other), 0);
+  const std::string otherName = ::ptsname(other);
+  startJob(child, 0, 0, [&otherName](int report) {
+    int elsewhere = ::open(otherName.c_str(), O_WRONLY | O_NOCTTY);
+    if (elsewhere < 0 || ::dup2(elsewhere, 2) < 0) return;
     std::unique_ptr<Terminal> t = openConsoleTerminal();
     say(report, std::to_string(t->rows()) + "x" + std::to_string(t->cols()) +
                     " errcon=" + std::to_string(t->errorIsConsole()) + ";");
   });
   EXPECT_TRUE(child.waitFor("25x80 errcon=0;")) << child.reported();
   EXPECT_EQ(child.exitStatus(), 0);
+  ::close(other);
 }
 
 // Whether the terminal takes UTF-8, by the environment's locale: by the
