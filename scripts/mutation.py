@@ -26,6 +26,7 @@ judgement is reported as such and makes the exit status 1.
 
   scripts/mutation.py --seed 1 --count 100                   the whole run, by hand
   scripts/mutation.py --seed 1 --count 4 --jobs 2 --sample   what CI runs
+  scripts/mutation.py --seed 1 --recheck WORK/results.json   its survivors again
 
 A --sample run keeps the runner working: it fails when the runner does (a
 copy that does not build, a build or test command that cannot run, no
@@ -251,6 +252,7 @@ def main():
     parser.add_argument("--coverage", help="gcovr JSON of a coverage build (coverage.json)")
     parser.add_argument("--work", help="the folder for the copies (default: a temporary one)")
     parser.add_argument("--out", help="where the results go (default: WORK/results.json)")
+    parser.add_argument("--recheck", help="run again only the survivors of an earlier run's results")
     parser.add_argument("--sample", action="store_true",
                         help="check the runner: list survivors, fail only if nothing is caught")
     parser.add_argument("--copy-changes", action="store_true",
@@ -285,6 +287,13 @@ def main():
     candidates.sort(key=lambda m: hashlib.sha256(
         f"{args.seed}\0{m['file']}\0{m['original']}\0{m['mutated']}".encode()).digest())
     print(f"mutation: {len(candidates)} places on {sum(map(len, lines.values()))} executed lines")
+    if args.recheck:
+        wanted = {(r["file"], r["line"], r["original"], r["mutated"])
+                  for r in json.load(open(args.recheck))["mutants"] if r["outcome"] == "survived"}
+        candidates = [m for m in candidates
+                      if (m["file"], m["line"], m["original"], m["mutated"]) in wanted]
+        args.count = len(candidates)
+        print(f"mutation: {len(candidates)} survivors of {args.recheck} again")
 
     trees = [tree0] + [work / f"tree{i}" for i in range(1, jobs)]
     for tree in trees[1:]:
