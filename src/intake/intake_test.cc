@@ -5,13 +5,14 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "console/run_exit.h"
 #include "console/run_failure.h"
-#include "support/test_sources.h"
 #include "platform/os_error.h"
 #include "support/fake_console.h"
 #include "support/temp_dir.h"
+#include "support/test_sources.h"
 
 namespace kalvoro {
 namespace {
@@ -219,35 +220,43 @@ TEST(IntakeTest, ReadFailureAnswered) {
 // the same order, and the same count of lines.
 TEST(IntakeTest, MarkedLinesShowWhatEveryLineShows) {
   const LineMarker marker{'[', {{{'W', 'x'}, {'W', 'x'}, {'W', 'x'}, {'W', 'x'}}}};
-  std::string bytes;
-  for (size_t i = 1; i <= 230000; ++i) {
-    bool tag = i % 9999 == 0 || i == 100000 || i == 200000 || i == 200001;
-    bytes += (tag ? "[Wx" : "L") + std::to_string(i) + "\r\n";
-  }
-  const size_t failAt = bytes.find("\r\n[Wx200001") + 1;  // between the CR and LF
-  struct Case {
-    std::string keys;
-    int failures;
+  // Marked lines now and then and at progress counts; and marked lines at
+  // the first line and line 200000 only, whose count passes two progress
+  // counts at once and lands on the second.
+  const std::function<bool(size_t)> tagged[] = {
+      [](size_t i) { return i % 9999 == 0 || i == 100000 || i == 200000 || i == 200001; },
+      [](size_t i) { return i == 1 || i == 200000 || i == 200001; },
   };
-  const Case cases[] = {{"", 0}, {"r", 1}, {"rrd", 3}, {"d", 1}};
-  for (const Case& c : cases) {
-    auto run = [&](const LineMarker* withMarker) {
-      FakeConsole fake;
-      fake.keys() = c.keys;
-      auto opener = [&](const std::string&) -> OpenResult {
-        auto source = std::make_unique<ScriptedSource>(bytes, std::vector<size_t>{70000, 12345});
-        if (c.failures > 0) source->failAt(failAt, EIO, c.failures);
-        return {std::move(source), 0};
-      };
-      uint64_t count = runIntake(
-          "games.pgn",
-          [](std::string_view line) {
-            if (line.starts_with("[Wx")) writeLine({"tag", line});
-          },
-          opener, withMarker);
-      return fake.shown() + "\ncount " + std::to_string(count);
+  for (const auto& tag : tagged) {
+    std::string bytes;
+    for (size_t i = 1; i <= 230000; ++i) {
+      bytes += (tag(i) ? "[Wx" : "L") + std::to_string(i) + "\r\n";
+    }
+    const size_t failAt = bytes.find("\r\n[Wx200001") + 1;  // between the CR and LF
+    struct Case {
+      std::string keys;
+      int failures;
     };
-    EXPECT_EQ(run(&marker), run(nullptr)) << c.keys;
+    const Case cases[] = {{"", 0}, {"r", 1}, {"rrd", 3}, {"d", 1}};
+    for (const Case& c : cases) {
+      auto run = [&](const LineMarker* withMarker) {
+        FakeConsole fake;
+        fake.keys() = c.keys;
+        auto opener = [&](const std::string&) -> OpenResult {
+          auto source = std::make_unique<ScriptedSource>(bytes, std::vector<size_t>{70000, 12345});
+          if (c.failures > 0) source->failAt(failAt, EIO, c.failures);
+          return {std::move(source), 0};
+        };
+        uint64_t count = runIntake(
+            "games.pgn",
+            [](std::string_view line) {
+              if (line.starts_with("[Wx")) writeLine({"tag", line});
+            },
+            opener, withMarker);
+        return fake.shown() + "\ncount " + std::to_string(count);
+      };
+      EXPECT_EQ(run(&marker), run(nullptr)) << c.keys;
+    }
   }
 }
 
