@@ -321,6 +321,23 @@ TEST(TableOrderTest, NumericKeysFarApartAroundZeroSortByValue) {
   }
 }
 
+// Keys that differ only in the lowest bit of one of their first eight
+// bytes are told apart by it, in both directions.
+TEST(TableOrderTest, KeysDifferingInOneBitAreToldApart) {
+  for (size_t at = 0; at < 8; ++at) {
+    RecordTable t(testFields());
+    std::string higher = "abcdefghij", lower = higher;
+    higher[at] = char(higher[at] | 1);
+    lower[at] = char(lower[at] & ~1);
+    appendRow(t, higher, 0);
+    appendRow(t, lower, 0);
+    t.createOrder("by name", byName, Direction::Ascending);
+    EXPECT_EQ(traversal(t), (std::vector<uint32_t>{2, 1})) << at;
+    t.createOrder("by name", byName, Direction::Descending);
+    EXPECT_EQ(traversal(t), (std::vector<uint32_t>{1, 2})) << at;
+  }
+}
+
 // A key text shorter than the order's width is filled with blanks, which
 // sort above a tab and below "!".
 TEST(TableOrderTest, AShortKeyIsFilledWithBlanks) {
