@@ -146,13 +146,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   bool overflowed = false;
-  for (games->goTop(); !games->atEnd(); games->skip()) {
+  for (defined->goTop(); !defined->atEnd(); defined->skip()) {
     for (int field : {kalvoro::kWhiteElo, kalvoro::kBlackElo}) {
-      std::string_view bytes = games->getText(field);
+      std::string_view bytes = defined->getText(field);
       if (bytes.size() != 5 || !validNumberField(bytes)) std::abort();
       overflowed |= bytes == "*****";
     }
-    if (games->getText(kalvoro::kWhite).size() != 25) std::abort();
+    if (defined->getText(kalvoro::kWhite).size() != 25) std::abort();
   }
   if (overflowed && console.shown().find("Data width error") == std::string::npos) std::abort();
   return 0;
