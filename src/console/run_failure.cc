@@ -49,6 +49,7 @@ FailureAnswer raiseFailure(RunFailure& failure) {
   if (failure.canRetry) offered.push_back({Offered::Retry, "Retry"});
   if (failure.canDefault) offered.push_back({Offered::Default, "Default"});
   std::vector<std::string> labels;
+  labels.reserve(offered.size());
   for (const OfferedChoice& o : offered) labels.emplace_back(o.label);
 
   // The prompt receives its lines joined with ";".
