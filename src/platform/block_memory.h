@@ -16,8 +16,10 @@ namespace kalvoro {
 constexpr size_t kBlockAlign = size_t(2) << 20;
 
 // A block of `bytes` on huge pages where the system has them (`bytes` a
-// multiple of kBlockAlign), or of any size on small pages with `hugePages`
-// false. Throws std::bad_alloc when the system has no memory for it.
+// multiple of kBlockAlign), zero-filled; or of any size on small pages with
+// `hugePages` false, from the heap and not cleared (its users write an item
+// before they read it). Throws std::bad_alloc when the system has no memory
+// for it.
 char* allocateBlock(size_t bytes, bool hugePages = true);
 // Gives back a block of allocateBlock with its size and page wish.
 void freeBlock(char* block, size_t bytes, bool hugePages = true);
