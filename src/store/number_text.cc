@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace kalvoro {
 
@@ -88,9 +89,9 @@ bool numberFieldValue(const Number& value, size_t width, int64_t& out) {
     return true;
   }
   // A real through its N text: the rounding rules live there.
-  std::string bytes(width, ' ');
-  if (!writeNumberText(value.real, bytes)) return false;
-  out = readNumberField(bytes);
+  std::vector<char> field(width, ' ');
+  if (!writeNumberText(value.real, std::span<char>(field))) return false;
+  out = readNumberField(std::string_view(field.data(), field.size()));
   return true;
 }
 
