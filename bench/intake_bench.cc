@@ -12,11 +12,11 @@
 #include <memory>
 
 #include "console/console.h"
-#include "support/fake_terminal.h"
 #include "intake/crlf_line_reader.h"
 #include "intake/game_table.h"
 #include "intake/intake.h"
 #include "intake/tag_rules.h"
+#include "support/fake_terminal.h"
 
 namespace kalvoro {
 namespace {

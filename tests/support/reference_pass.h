@@ -16,12 +16,12 @@
 #include "app/run_sequence.h"
 #include "console/call_chain.h"
 #include "console/console.h"
-#include "support/fake_terminal.h"
 #include "console/run_exit.h"
 #include "intake/game_table.h"
 #include "intake/intake.h"
 #include "intake/tag_rules.h"
 #include "rating/player_aggregation.h"
+#include "support/fake_terminal.h"
 #include "support/tag_rules_as_defined.h"
 
 namespace kalvoro::testing {
