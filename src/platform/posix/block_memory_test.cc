@@ -9,6 +9,19 @@
 namespace kalvoro {
 namespace {
 
+// Whether the heap is a sanitizer's (GCC and Clang say so differently).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizedHeap = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitizedHeap = true;
+#else
+constexpr bool kSanitizedHeap = false;
+#endif
+#else
+constexpr bool kSanitizedHeap = false;
+#endif
+
 // A block is zero-filled, aligned to a huge page when asked on huge pages,
 // and wholly usable.
 TEST(BlockMemoryTest, BlocksAreAlignedZeroedAndWhole) {
@@ -29,11 +42,11 @@ TEST(BlockMemoryTest, BlocksAreAlignedZeroedAndWhole) {
 TEST(BlockMemoryTest, ABlockTooLargeForTheSystemIsBadAlloc) {
   const size_t huge = size_t(1) << 62;
   EXPECT_THROW(allocateBlock(huge), std::bad_alloc);
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   // The sanitizers' allocators end the process on such a size rather than
   // fail the allocation.
-  EXPECT_THROW(allocateBlock(huge, false), std::bad_alloc);
-#endif
+  if (!kSanitizedHeap) {
+    EXPECT_THROW(allocateBlock(huge, false), std::bad_alloc);
+  }
 }
 
 }  // namespace
