@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <string_view>
 
 #include "intake/tag_rules.h"
@@ -59,9 +60,9 @@ class GameTable {
   void put(std::string_view text) {
     static_assert(kField == kWhite || kField == kBlack || kField == kResult, "a C field");
     if (!held_) return;
-    if constexpr (kField == kWhite) putCharacterText(game_.white, text);
-    if constexpr (kField == kBlack) putCharacterText(game_.black, text);
-    if constexpr (kField == kResult) putCharacterText(game_.result, text);
+    if constexpr (kField == kWhite) putCharacterText(std::span(game_.white), text);
+    if constexpr (kField == kBlack) putCharacterText(std::span(game_.black), text);
+    if constexpr (kField == kResult) putCharacterText(std::span(game_.result), text);
   }
   template <GameField kField>
   void put(const Number& value) {

@@ -245,7 +245,7 @@ inline __attribute__((always_inline)) bool onlyFramingMarks(std::string_view lin
   if (kFramingMasks && line.size() >= 16 && line.size() <= 64) {
     uint64_t brackets = 0;
     uint64_t quotes = 0;
-    auto take = [&](size_t at) {
+    auto take = [&](size_t at) __attribute__((always_inline)) {
       uint32_t b, q;
       framingMasks(line.data() + at, b, q);
       brackets |= uint64_t(b) << at;
@@ -265,8 +265,9 @@ inline __attribute__((always_inline)) bool onlyFramingMarks(std::string_view lin
 }
 
 template <size_t... I>
-inline void applyRuleAt(GameTable& games, size_t r, std::string_view value,
-                        std::index_sequence<I...>) {
+inline __attribute__((always_inline)) void applyRuleAt(GameTable& games, size_t r,
+                                                       std::string_view value,
+                                                       std::index_sequence<I...>) {
   // Each rule's call with its own constants, so that its kind and field fold away.
   (void)((r == I ? (applyRule<I>(games, value), true) : false) || ...);
 }
@@ -276,7 +277,7 @@ inline void applyRuleAt(GameTable& games, size_t r, std::string_view value,
 // holds no other "[" and so no other rule's test text, and the removals
 // leave the bytes between: the value is taken where it stands. False, with
 // nothing done, for any other line.
-inline bool applyUsualLine(GameTable& games, std::string_view line) {
+inline __attribute__((always_inline)) bool applyUsualLine(GameTable& games, std::string_view line) {
   // 12 bytes at least: the opening text's first eight and the four after
   // them are loaded at once (a line that short is a rare one).
   if (line.size() < 12) return false;

@@ -40,6 +40,13 @@ char* writeDigits(uint64_t magnitude, char* end) {
   return p;
 }
 
+// The count of decimal digits of `value` (1 for 0).
+int digitCount(uint64_t value) {
+  int count = 1;
+  for (uint64_t rest = value; rest >= 10; rest /= 10) ++count;
+  return count;
+}
+
 // Right-aligns `text` in `out` with blanks to its left; false if too long.
 bool place(const char* text, size_t length, std::span<char> out) {
   if (length > out.size()) return false;
@@ -82,15 +89,10 @@ bool writeNumberText(int64_t value, std::span<char> out) {
   return true;
 }
 
-bool numberFieldValue(const Number& value, size_t width, int64_t& out) {
-  if (!value.isReal) {
-    if (!integerFits(value.integer, width)) return false;
-    out = value.integer;
-    return true;
-  }
-  // A real through its N text: the rounding rules live there.
+bool realFieldValue(double value, size_t width, int64_t& out) {
+  // Through its N text: the rounding rules live there.
   std::vector<char> field(width, ' ');
-  if (!writeNumberText(value.real, std::span<char>(field))) return false;
+  if (!writeNumberText(value, std::span<char>(field))) return false;
   out = readNumberField(std::string_view(field.data(), field.size()));
   return true;
 }
@@ -108,7 +110,7 @@ bool writeNumberText(double value, std::span<char> out) {
     double fraction = magnitude - whole;  // exact
     uint64_t rounded = uint64_t(whole);
     bool up = fraction >= 0.5 ||
-              (rounded != 0 && fraction >= 0.4 && nearHalf(fraction, int(decimalDigits(rounded))));
+              (rounded != 0 && fraction >= 0.4 && nearHalf(fraction, digitCount(rounded)));
     if (up) ++rounded;
     if (rounded == 0) negative = false;  // -0.4 and -0.0 give "0"
     end = buffer + sizeof buffer;

@@ -3,7 +3,9 @@
 // zeros), rounding of reals half away from zero, and reading a field back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,24 +23,51 @@ struct Number {
   static Number ofReal(double v) { return {true, 0, v}; }
 };
 
-// The count of decimal digits of `value` (1 for 0).
-constexpr size_t decimalDigits(uint64_t value) {
-  size_t count = 1;
-  for (uint64_t rest = value; rest >= 10; rest /= 10) ++count;
-  return count;
-}
-
 // Whether the N text of `value` (its digits, and "-" before a negative
 // value's) fits in `width` positions. Every check of an integer against an
-// N field's width is this one.
+// N field's width is this one. A compare with a power of ten: the count
+// calls it twice a game.
 constexpr bool integerFits(int64_t value, size_t width) {
+  constexpr uint64_t kPowersOfTen[] = {1ull,
+                                       10ull,
+                                       100ull,
+                                       1000ull,
+                                       10000ull,
+                                       100000ull,
+                                       1000000ull,
+                                       10000000ull,
+                                       100000000ull,
+                                       1000000000ull,
+                                       10000000000ull,
+                                       100000000000ull,
+                                       1000000000000ull,
+                                       10000000000000ull,
+                                       100000000000000ull,
+                                       1000000000000000ull,
+                                       10000000000000000ull,
+                                       100000000000000000ull,
+                                       1000000000000000000ull,
+                                       10000000000000000000ull};
   const uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
-  return decimalDigits(magnitude) + (value < 0 ? 1 : 0) <= width;
+  // The positions left for the digits; 20 or more hold any 64-bit value.
+  const size_t room = value < 0 ? (width == 0 ? 0 : width - 1) : width;
+  if (room >= std::size(kPowersOfTen)) return true;
+  return room > 0 && magnitude < kPowersOfTen[room];
 }
 
+// The value an N field of `width` reads after a put of the real `value`,
+// or false when it does not fit.
+bool realFieldValue(double value, size_t width, int64_t& out);
+
 // The value an N field of `width` reads after a put of `value`, or false
-// when the value does not fit.
-bool numberFieldValue(const Number& value, size_t width, int64_t& out);
+// when the value does not fit. Inline for the usual integer, as the tag
+// rules put two a game.
+inline bool numberFieldValue(const Number& value, size_t width, int64_t& out) {
+  if (value.isReal) return realFieldValue(value.real, width, out);
+  if (!integerFits(value.integer, width)) return false;
+  out = value.integer;
+  return true;
+}
 
 // The N text of `value` in `width` positions, or nullopt when it does not fit.
 std::optional<std::string> numberText(int64_t value, int width);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "console/run_failure.h"
 #include "store/ascii_case.h"
@@ -59,8 +60,9 @@ void RecordTable::appendCopy(std::string_view bytes) {
 
 void RecordTable::put(int field, std::string_view text) {
   if (!atRecord() || size_t(field) >= fields_.size()) return;
-  putCharacterText(
-      {record(current_) + offsets_[size_t(field)], size_t(fields_[size_t(field)].width)}, text);
+  putCharacterText(std::span<char>(record(current_) + offsets_[size_t(field)],
+                                   size_t(fields_[size_t(field)].width)),
+                   text);
 }
 
 void RecordTable::put(int field, int64_t value) {
