@@ -122,6 +122,19 @@ TEST_F(RecordTableTest, CharacterFieldsAreCutOrPadded) {
   }
 }
 
+// A text that is the field's own bytes, or part of them, is put as the
+// text it was before the put.
+TEST_F(RecordTableTest, AFieldTakesItsOwnBytes) {
+  table.append();
+  table.put(kName, "Lastname, Firstname");
+  table.put(kName, table.getText(kName).substr(10, 9));
+  EXPECT_EQ(table.getText(kName), "Firstname" + std::string(16, ' '));
+  table.put(kName, table.getText(kName).substr(0, 5));
+  EXPECT_EQ(table.getText(kName), "First" + std::string(20, ' '));
+  table.put(kName, table.getText(kName));
+  EXPECT_EQ(table.getText(kName), "First" + std::string(20, ' '));
+}
+
 TEST_F(RecordTableTest, NumbersAreStoredAsText) {
   const struct {
     Field field;
