@@ -57,13 +57,19 @@ TEST(ThreadsTest, AThreadThatCannotStartLeavesTheWorkToTheCaller) {
     if (::setrlimit(RLIMIT_AS, &limit) != 0) testing::endChild(10);
     std::atomic<bool> ran{false};
     size_t started = 0;
-    while (started < waiting.size() && startThread(waiting[started], [&ran, gone] {
-             gone.wait();
-             ran = true;
-           })) {
-      ++started;
+    bool refused = false;
+    int fault = 0;
+    for (; started < waiting.size(); ++started) {
+      if (!startThread(waiting[started], [&ran, gone] {
+            gone.wait();
+            ran = true;
+          })) {
+        refused = true;
+        if (waiting[started].joinable()) fault = 14;  // refused, yet a thread
+        break;
+      }
+      if (!waiting[started].joinable()) fault = 13;  // started, yet no thread
     }
-    const bool refused = started < waiting.size() && !waiting[started].joinable();
     Task<int> task([] { return 7; });
     const int result = task.get();
     go.set_value();
@@ -71,11 +77,16 @@ TEST(ThreadsTest, AThreadThatCannotStartLeavesTheWorkToTheCaller) {
       if (t.joinable()) t.join();
     }
     ::setrlimit(RLIMIT_AS, &before);  // room for the coverage counters' write
-    testing::endChild(!refused ? 11 : result != 7 ? 12 : ran != (started > 0) ? 13 : 0);
+    if (fault == 0 && result != 7) fault = 12;
+    if (fault == 0 && ran != (started > 0)) fault = 15;
+    // 20: the system started every thread (an emulator answers for the
+    // address space itself): there was nothing to fall back from.
+    testing::endChild(fault != 0 ? fault : refused ? 0 : 20);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 20) GTEST_SKIP() << "no thread was refused under the address limit";
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 #endif
