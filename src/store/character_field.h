@@ -10,18 +10,16 @@
 
 namespace kalvoro {
 
-// Writes `text` into the field, cut or blank-padded to its width. The text
-// may be the field's own bytes; then it is moved before the blanks go in.
-// Otherwise the blanks go first over the whole width, which for a field of
-// a width the compiler knows (a static extent, as the game table's) is a
-// fill without a library call.
+// Writes `text` into the field, cut or blank-padded to its width. A field
+// of a width the compiler knows (a static extent: the game table's, whose
+// texts come from the line read, never from the field) takes the blanks
+// first over its whole width, a fill without a library call. Any other may
+// be given its own bytes: they are moved before the blanks go in.
 template <size_t kExtent>
 inline __attribute__((always_inline)) void putCharacterText(std::span<char, kExtent> field,
                                                             std::string_view text) {
   const size_t n = std::min(text.size(), field.size());
-  const bool apart =
-      text.data() + text.size() <= field.data() || text.data() >= field.data() + field.size();
-  if (apart) {
+  if constexpr (kExtent != std::dynamic_extent) {
     std::memset(field.data(), ' ', field.size());
     std::memcpy(field.data(), text.data(), n);
   } else {

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,36 +22,59 @@ struct Number {
   static Number ofReal(double v) { return {true, 0, v}; }
 };
 
-// Whether the N text of `value` (its digits, and "-" before a negative
-// value's) fits in `width` positions. Every check of an integer against an
-// N field's width is this one. A compare with a power of ten: the count
-// calls it twice a game.
+// The integers whose N text (digits, and "-" before a negative value's)
+// fits a field of w positions, for w from 0 to 19; from 19 on every 64-bit
+// value fits.
+inline constexpr int64_t kLowestFitting[] = {0,
+                                             0,
+                                             -9,
+                                             -99,
+                                             -999,
+                                             -9999,
+                                             -99999,
+                                             -999999,
+                                             -9999999,
+                                             -99999999,
+                                             -999999999,
+                                             -9999999999,
+                                             -99999999999,
+                                             -999999999999,
+                                             -9999999999999,
+                                             -99999999999999,
+                                             -999999999999999,
+                                             -9999999999999999,
+                                             -99999999999999999,
+                                             -999999999999999999,
+                                             INT64_MIN};
+inline constexpr int64_t kHighestFitting[] = {-1,
+                                              9,
+                                              99,
+                                              999,
+                                              9999,
+                                              99999,
+                                              999999,
+                                              9999999,
+                                              99999999,
+                                              999999999,
+                                              9999999999,
+                                              99999999999,
+                                              999999999999,
+                                              9999999999999,
+                                              99999999999999,
+                                              999999999999999,
+                                              9999999999999999,
+                                              99999999999999999,
+                                              999999999999999999,
+                                              INT64_MAX,
+                                              INT64_MAX};
+
+// Whether the N text of `value` fits in `width` positions. Every check of
+// an integer against an N field's width is this one. Two compares with the
+// width's bounds and no branch: the count and the tag rules ask it twice a
+// game each.
 constexpr bool integerFits(int64_t value, size_t width) {
-  constexpr uint64_t kPowersOfTen[] = {1ull,
-                                       10ull,
-                                       100ull,
-                                       1000ull,
-                                       10000ull,
-                                       100000ull,
-                                       1000000ull,
-                                       10000000ull,
-                                       100000000ull,
-                                       1000000000ull,
-                                       10000000000ull,
-                                       100000000000ull,
-                                       1000000000000ull,
-                                       10000000000000ull,
-                                       100000000000000ull,
-                                       1000000000000000ull,
-                                       10000000000000000ull,
-                                       100000000000000000ull,
-                                       1000000000000000000ull,
-                                       10000000000000000000ull};
-  const uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
-  // The positions left for the digits; 20 or more hold any 64-bit value.
-  const size_t room = value < 0 ? (width == 0 ? 0 : width - 1) : width;
-  if (room >= std::size(kPowersOfTen)) return true;
-  return room > 0 && magnitude < kPowersOfTen[room];
+  const size_t w = width - (width - 20) * size_t(width > 20);  // 20 and more: all
+  return (value >= kLowestFitting[w]) & (value <= kHighestFitting[w]);
 }
 
 // The value an N field of `width` reads after a put of the real `value`,
