@@ -60,9 +60,16 @@ class GameTable {
   void put(std::string_view text) {
     static_assert(kField == kWhite || kField == kBlack || kField == kResult, "a C field");
     if (!held_) return;
-    if constexpr (kField == kWhite) putCharacterText(std::span(game_.white), text);
-    if constexpr (kField == kBlack) putCharacterText(std::span(game_.black), text);
-    if constexpr (kField == kResult) putCharacterText(std::span(game_.result), text);
+    // The branches gcov finds on these lines are the compiler's copy of the
+    // text by its length, once in each inlined copy; the tag rule tests put
+    // every length, and which copies the end-to-end runs reach depends on
+    // when a test stops them. Coverage leaves them out.
+    if constexpr (kField == kWhite)
+      putCharacterText(std::span(game_.white), text);  // GCOVR_EXCL_BR_LINE
+    if constexpr (kField == kBlack)
+      putCharacterText(std::span(game_.black), text);  // GCOVR_EXCL_BR_LINE
+    if constexpr (kField == kResult)
+      putCharacterText(std::span(game_.result), text);  // GCOVR_EXCL_BR_LINE
   }
   template <GameField kField>
   void put(const Number& value) {

@@ -20,8 +20,9 @@ inline __attribute__((always_inline)) void putCharacterText(std::span<char, kExt
                                                             std::string_view text) {
   const size_t n = std::min(text.size(), field.size());
   if constexpr (kExtent != std::dynamic_extent) {
-    std::memset(field.data(), ' ', field.size());
-    std::memcpy(field.data(), text.data(), n);
+    // The compiler copies by the text's length here (see game_table.h).
+    std::memset(field.data(), ' ', field.size());  // GCOVR_EXCL_BR_LINE
+    std::memcpy(field.data(), text.data(), n);     // GCOVR_EXCL_BR_LINE
   } else {
     std::memmove(field.data(), text.data(), n);
     std::memset(field.data() + n, ' ', field.size() - n);
