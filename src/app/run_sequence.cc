@@ -1,5 +1,7 @@
 #include "app/run_sequence.h"
 
+#include <memory>
+
 #include "console/call_chain.h"
 #include "console/console.h"
 #include "intake/game_table.h"
@@ -7,6 +9,7 @@
 #include "intake/tag_rules.h"
 #include "platform/cp437.h"
 #include "platform/file_system.h"
+#include "platform/threads.h"
 #include "rating/counting_thread.h"
 #include "rating/player_aggregation.h"
 #include "report/listings.h"
@@ -78,28 +81,29 @@ int runSequence(const std::optional<std::string>& parameter, const GamePass& pas
   return 0;
 }
 
-int runSequence(const std::optional<std::string>& parameter) {
-  // The game table holds the game being read; each complete game goes to
-  // the counting thread, which counts it into the player table while intake
-  // reads on. The thread ends within intake, so it never outlives the table.
-  std::unique_ptr<GameAccumulator> accumulator;
-  GamePass streamed{
-      [&accumulator](const std::string& name, RecordTable& players) {
-        accumulator = std::make_unique<GameAccumulator>(players);
-        CountingThread counting(*accumulator);
-        GameTable games([&counting](const GameRecord& game) { counting.add(game); });
-        runIntake(
-            name, [&games](std::string_view line) { applyTagRules(games, line); },
-            &tagLineMarker());
-        games.finish();
+GamePass streamedPass(const SplitShape& shape) {
+  // Each complete game goes to the counting thread, which counts it into
+  // the player table while intake reads on. The thread ends within intake,
+  // so it never outlives the table.
+  auto accumulator = std::make_shared<std::unique_ptr<GameAccumulator>>();
+  return GamePass{
+      [accumulator, shape](const std::string& name, RecordTable& players) {
+        *accumulator = std::make_unique<GameAccumulator>(players);
+        CountingThread counting(**accumulator);
+        readGames(
+            name, [&counting](const GameRecord& game) { counting.add(game); }, openForReading,
+            shape);
         counting.finish();
       },
-      [&accumulator](RecordTable&) {
-        accumulator->raiseDeferredFailures();
-        accumulator.reset();
+      [accumulator](RecordTable&) {
+        (*accumulator)->raiseDeferredFailures();
+        accumulator->reset();
       },
   };
-  return runSequence(parameter, streamed);
+}
+
+int runSequence(const std::optional<std::string>& parameter) {
+  return runSequence(parameter, streamedPass(splitShapeFor(processorCount())));
 }
 
 }  // namespace kalvoro

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "intake/split_intake.h"
 #include "store/record_table.h"
 
 namespace kalvoro {
@@ -20,8 +21,12 @@ struct GamePass {
 };
 
 // The run as it streams: a game is counted when it is complete, and the
-// aggregation's failures are raised after intake, in game order.
+// aggregation's failures are raised after intake, in game order. Intake is
+// split as the machine's processors allow.
 int runSequence(const std::optional<std::string>& parameter);
+// The streamed run's pass with its intake split as `shape` says (tests
+// split it into tiny ranges on many threads).
+GamePass streamedPass(const SplitShape& shape);
 // The run with the games handed over by `pass`.
 int runSequence(const std::optional<std::string>& parameter, const GamePass& pass);
 

@@ -12,19 +12,31 @@ namespace {
 
 // Zero bytes before the data, which a scan may look back at (read as "no
 // CR"); a window's worth keeps the data aligned as the buffer is.
-constexpr size_t kBefore = kScanWindow;
+constexpr size_t kBefore = HeldLines::kHeldBefore;
 
 }  // namespace
+
+ReadSizes::ReadSizes(size_t blockSize)
+    : block_(std::max<size_t>(blockSize, 1)), next_(std::min(block_, kFirstRead)) {}
 
 CrlfLineReader::CrlfLineReader(std::unique_ptr<ByteSource> source, size_t blockSize,
                                const LineScanner& scanner)
     : source_(std::move(source)),
-      blockSize_(std::max<size_t>(blockSize, 1)),
-      readSize_(std::min(blockSize_, kFirstRead)),
+      readSizes_(blockSize),
       scanner_(scanner),
       marked_(uninitializedArray<MarkedLine>(kIndexCapacity)) {
   if (!source_) eof_ = true;
 }
+
+CrlfLineReader::CrlfLineReader(HeldLines lines, const LineScanner& scanner)
+    : readSizes_(1),
+      buffer_(std::move(lines.buffer)),
+      data_(buffer_ ? buffer_.get() + lines.begin : nullptr),
+      capacity_(lines.size),
+      end_(lines.size),
+      scanner_(scanner),
+      marked_(uninitializedArray<MarkedLine>(kIndexCapacity)),
+      eof_(true) {}
 
 LineStatus CrlfLineReader::nextLine(std::string_view& line) {
   // Each LF whose byte before, within the pending bytes, is CR ends a line.
@@ -61,8 +73,9 @@ LineStatus CrlfLineReader::readMore() {
     scan_ -= begin_;
     begin_ = 0;
   }
-  if (capacity_ < end_ + readSize_ + kScanReach) {
-    size_t capacity = std::max(end_ + readSize_ + kScanReach, capacity_ * 2);
+  const size_t readSize = readSizes_.next();
+  if (capacity_ < end_ + readSize + kScanReach) {
+    size_t capacity = std::max(end_ + readSize + kScanReach, capacity_ * 2);
     auto grown = uninitializedArray<char>(kBefore + capacity);
     std::memset(grown.get(), 0, kBefore);  // read as "no CR" before the data
     if (end_ > 0) std::memcpy(grown.get() + kBefore, data_, end_);
@@ -70,7 +83,7 @@ LineStatus CrlfLineReader::readMore() {
     data_ = buffer_.get() + kBefore;
     capacity_ = capacity;
   }
-  long n = source_->read(data_ + end_, readSize_);
+  long n = source_->read(data_ + end_, readSize);
   if (n < 0) {
     error_ = static_cast<int>(-n);
     return LineStatus::Error;
@@ -82,7 +95,7 @@ LineStatus CrlfLineReader::readMore() {
   }
   // Reads grow to the block size while they come back full: a small file
   // takes a small buffer, a large one soon reads whole blocks.
-  if (size_t(n) == readSize_) readSize_ = std::min(readSize_ * 2, blockSize_);
+  readSizes_.after(n);
   end_ += static_cast<size_t>(n);
   // What a scan loads past the data reads defined bytes.
   std::memset(data_ + end_, 0, kScanReach);

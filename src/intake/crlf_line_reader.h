@@ -11,6 +11,7 @@
 // (line_scan.h), so reading costs about what reading the file does.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,6 +22,37 @@
 #include "platform/file_system.h"
 
 namespace kalvoro {
+
+// The sizes the game file is read in: a first read of 64 KiB, doubling while
+// the reads come back full, up to the block size. Every reader of the game
+// file reads by it, so that a run makes the same calls however it reads.
+class ReadSizes {
+ public:
+  explicit ReadSizes(size_t blockSize);
+  size_t next() const { return next_; }
+  // After a read of `next()` bytes gave `got`.
+  void after(long got) {
+    if (got > 0 && size_t(got) == next_) next_ = std::min(next_ * 2, block_);
+  }
+
+ private:
+  static constexpr size_t kFirstRead = size_t(64) << 10;
+  size_t block_;
+  size_t next_;
+};
+
+// Whole lines read already, in a buffer laid out for a scan: the `size`
+// bytes of the lines (the last ending in CR LF) from `begin`, which is at
+// least kHeldBefore, after a byte that is not CR, and kScanReach zero bytes
+// after them.
+struct HeldLines {
+  static constexpr size_t kHeldBefore = kScanWindow;
+  std::unique_ptr<char[]> buffer;
+  size_t begin = kHeldBefore;
+  size_t size = 0;
+
+  const char* data() const { return buffer.get() + begin; }
+};
 
 enum class LineStatus {
   Line,   // `line` holds the next line, valid until the next call
@@ -34,6 +66,8 @@ class CrlfLineReader {
   // nextMarkedLine is the fastest one unless a test chooses.
   explicit CrlfLineReader(std::unique_ptr<ByteSource> source, size_t blockSize = 1 << 18,
                           const LineScanner& scanner = bestLineScanner());
+  // A reader of lines read already: it reads nothing more.
+  explicit CrlfLineReader(HeldLines lines, const LineScanner& scanner = bestLineScanner());
 
   // The next line. A plain loop: the program reads by nextMarkedLine, and
   // every line is read only by the tests, the fuzz targets and the
@@ -72,10 +106,7 @@ class CrlfLineReader {
   LineStatus indexMarked(const LineMarker& marker);
 
   std::unique_ptr<ByteSource> source_;
-  // The first read's size; reads double from it up to blockSize_.
-  static constexpr size_t kFirstRead = size_t(64) << 10;
-  size_t blockSize_;
-  size_t readSize_;
+  ReadSizes readSizes_;
   // Left uninitialised: only the pages that reads fill are ever touched, so
   // a small file costs a page or two, not the whole block. The data starts a
   // window into it (data_), after zero bytes that a scan may look back at.

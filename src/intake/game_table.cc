@@ -4,11 +4,19 @@
 
 namespace kalvoro {
 
-void GameTable::ratingTooWide(int field) {
-  // The overflow marker reads as 0, whatever the answer; Default goes on.
-  (field == kWhiteElo ? game_.whiteElo : game_.blackElo) = 0;
+void raiseRatingTooWide(GameField field) {
   RunFailure failure = dataWidthFailure(field == kWhiteElo ? "WhiteElo" : "BlackElo");
   raiseFailure(failure);
+}
+
+void GameTable::ratingTooWide(GameField field) {
+  // The overflow marker reads as 0, whatever the answer; Default goes on.
+  (field == kWhiteElo ? game_.whiteElo : game_.blackElo) = 0;
+  if (tooWide_) {
+    tooWide_(field);
+  } else {
+    raiseRatingTooWide(field);
+  }
 }
 
 void GameTable::finish() {

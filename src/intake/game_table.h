@@ -35,12 +35,21 @@ struct GameRecord {
 };
 
 using GameAction = std::function<void(const GameRecord& game)>;
+// Told of a rating put that does not fit its field, in place of the failure.
+using WidthAction = std::function<void(GameField field)>;
+
+// The data-width failure of a rating too wide for its field (Default goes on).
+void raiseRatingTooWide(GameField field);
 
 // The field of a put is a template argument: the tag rules put once a tag
 // line, and each rule's put is then the few instructions of its own field.
 class GameTable {
  public:
   explicit GameTable(GameAction complete) : complete_(std::move(complete)) {}
+  // A table that tells `tooWide` of a rating too wide instead of raising the
+  // failure: a worker thread's, whose failures the run's thread raises.
+  GameTable(GameAction complete, WidthAction tooWide)
+      : complete_(std::move(complete)), tooWide_(std::move(tooWide)) {}
 
   // The previous game, if any, is complete; a blank game becomes current.
   void append() {
@@ -80,6 +89,12 @@ class GameTable {
   }
   // The end of the file: the game being read, if any, is complete.
   void finish();
+  // `game` becomes the game being read, as it stands (a game whose lines
+  // began in an earlier part of the file).
+  void resume(const GameRecord& game) {
+    game_ = game;
+    held_ = true;
+  }
 
   bool hasGame() const { return held_; }
   const GameRecord& game() const { return game_; }
@@ -89,9 +104,10 @@ class GameTable {
 
   // A rating that does not fit: the overflow marker, read as 0, and the
   // data-width failure.
-  void ratingTooWide(int field);
+  void ratingTooWide(GameField field);
 
   GameAction complete_;
+  WidthAction tooWide_;  // null: the failure is raised
   GameRecord game_{};
   bool held_ = false;
 };

@@ -40,4 +40,11 @@ int detail::nextCallFault(SystemCall kind) {
   return plan.error;
 }
 
+int detail::numberedCallFault(SystemCall kind, uint64_t number) {
+  std::lock_guard lock(planMutex);
+  if (kind != plan.kind || fired || number != plan.failAt) return 0;
+  fired = true;
+  return plan.error;
+}
+
 }  // namespace kalvoro

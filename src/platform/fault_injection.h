@@ -49,11 +49,20 @@ bool faultFired();
 namespace detail {
 extern std::atomic<bool> faultPlanSet;
 int nextCallFault(SystemCall kind);
+int numberedCallFault(SystemCall kind, uint64_t number);
 }  // namespace detail
 
 inline int injectedFault(SystemCall kind) {
   if (!detail::faultPlanSet.load(std::memory_order_relaxed)) return 0;
   return detail::nextCallFault(kind);
+}
+
+// For calls that know their place among the calls of their kind (reads at a
+// place, made by several threads at once, numbered as one thread reading in
+// order would make them): the call whose number is the plan's count fails.
+inline int injectedFault(SystemCall kind, uint64_t number) {
+  if (!detail::faultPlanSet.load(std::memory_order_relaxed)) return 0;
+  return detail::numberedCallFault(kind, number);
 }
 
 }  // namespace kalvoro

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,19 @@ class ByteSource {
   // Reads up to n bytes into buf: the count read, 0 at the end, or minus the
   // system's error number.
   virtual long read(char* buf, size_t n) = 0;
+
+  // A source that can also be read at any place, by several threads at once
+  // (a regular file), gives its size as it is now; one read only in order,
+  // nothing.
+  virtual std::optional<uint64_t> size() const { return std::nullopt; }
+  // Reads up to n bytes at `offset`, as read does, for a source with a size.
+  // `number` is the read's place, from 1, among the reads of the file as
+  // reading it from its start in order makes them: the fault seam fails the
+  // read of its count by that number, whichever thread makes it first.
+  // A source without a size is never read at a place: it has nothing there.
+  virtual long readAt(uint64_t /*offset*/, char* /*buf*/, size_t /*n*/, uint64_t /*number*/) const {
+    return 0;
+  }
 };
 
 struct OpenResult {

@@ -14,6 +14,11 @@
 
 namespace kalvoro {
 
+// The processors the system lets this process run on (its affinity mask
+// where the system has one), at least 1. The web build has one: it starts
+// no thread.
+unsigned processorCount();
+
 // Starts `work` on a new thread held by `thread`. False when the system
 // cannot start one: `thread` stays empty and `work` has not run.
 bool startThread(std::thread& thread, std::function<void()> work);

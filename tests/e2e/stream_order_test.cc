@@ -3,7 +3,8 @@
 // whose tags come out of order, Quit at a failure raised after intake, and a
 // cancel key while intake counts games. Each case runs the binary and the
 // reference path (a table of all games, then the aggregation pass) in
-// process, and every byte must agree; the order of the failure prompts and
+// process, and the streamed run in process with its intake split into tiny
+// ranges, and every byte must agree; the order of the failure prompts and
 // their answers is checked on its own as well.
 #include <gtest/gtest.h>
 
@@ -74,6 +75,17 @@ RunOutcome referenceRun(const std::string& pgn, const std::string& keys, bool te
   InDirectory in(dir.path());
   GamePass reference = referencePass();
   return runInProcess("g.pgn", keys, terminal, &reference);
+}
+
+// The streamed run in process with its intake split into ranges of a few
+// reads of a few bytes, on many threads: every boundary a range may have.
+RunOutcome tinySplitRun(const std::string& pgn, const std::string& keys, bool terminal) {
+  TempDir dir;
+  dir.write("g.pgn", pgn);
+  for (const char* f : kListingNames) dir.write(f, "earlier run");
+  InDirectory in(dir.path());
+  GamePass split = streamedPass({7, 97, 23, 9});
+  return runInProcess("g.pgn", keys, terminal, &split);
 }
 
 struct Case {
@@ -158,6 +170,12 @@ TEST(StreamOrder, WithoutATerminalEveryByteAsByThePassOverAllGames) {
       listings += std::string(f) + ":" + (dir.exists(f) ? dir.read(f) : "<none>") + "\n";
     }
     EXPECT_TRUE(listings == expected.listings) << "listing bytes differ";
+
+    RunOutcome split = tinySplitRun(c.pgn, c.keys, false);
+    EXPECT_EQ(split.status, expected.status);
+    EXPECT_TRUE(split.console == expected.console) << "console bytes differ, tiny ranges";
+    EXPECT_EQ(split.errors, expected.errors);
+    EXPECT_TRUE(split.listings == expected.listings) << "listing bytes differ, tiny ranges";
   }
 }
 

@@ -31,6 +31,19 @@ class FdByteSource : public ByteSource {
       if (errno != EINTR) return -long(errno);
     }
   }
+  std::optional<uint64_t> size() const override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return uint64_t(st.st_size);
+  }
+  long readAt(uint64_t offset, char* buf, size_t n, uint64_t number) const override {
+    if (int err = injectedFault(SystemCall::Read, number)) return -long(err);
+    for (;;) {
+      ssize_t got = ::pread(fd_, buf, n, off_t(offset));
+      if (got >= 0) return long(got);
+      if (errno != EINTR) return -long(errno);
+    }
+  }
 
  private:
   int fd_;

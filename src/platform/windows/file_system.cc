@@ -55,6 +55,28 @@ class HandleByteSource : public ByteSource {
     }
     return long(got);
   }
+  std::optional<uint64_t> size() const override {
+    LARGE_INTEGER bytes;
+    if (::GetFileType(handle_) != FILE_TYPE_DISK || !::GetFileSizeEx(handle_, &bytes))
+      return std::nullopt;
+    return uint64_t(bytes.QuadPart);
+  }
+  // A read at an offset on a handle opened for reads in order: the system
+  // makes the reads of several threads one after another, each at its own
+  // offset.
+  long readAt(uint64_t offset, char* buf, size_t n, uint64_t number) const override {
+    if (int err = injectedFault(SystemCall::Read, number)) return -long(err);
+    OVERLAPPED at{};
+    at.Offset = DWORD(offset);
+    at.OffsetHigh = DWORD(offset >> 32);
+    DWORD got = 0;
+    DWORD want = DWORD(std::min<size_t>(n, 1u << 30));
+    if (!::ReadFile(handle_, buf, want, &got, &at)) {
+      DWORD err = ::GetLastError();
+      return err == ERROR_HANDLE_EOF ? 0 : -long(err);
+    }
+    return long(got);
+  }
 
  private:
   HANDLE handle_;
