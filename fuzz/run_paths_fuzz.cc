@@ -1,6 +1,7 @@
 // Fuzz target: the whole run in memory on arbitrary game-file bytes and
 // arbitrary answers to the failure prompts, once as it streams, once as it
-// streams with its intake split into tiny ranges on many threads, and once
+// streams with its intake split into tiny ranges on many threads and its
+// count into parts, and once
 // by the reference path (a game table of all games, then the aggregation
 // pass).
 // Required: the same console bytes, error-stream bytes, exit status and
@@ -92,9 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (streamed.console != expected.console) differ("console bytes");
   if (streamed.errors != expected.errors) differ("error-stream bytes");
   if (streamed.listings != expected.listings) differ("listing files");
-  // The intake split into ranges of a few reads of a few bytes (their sizes
-  // drawn from the input's), on many threads.
-  kalvoro::GamePass split = kalvoro::streamedPass({6, 1 + size % 89, 1 + size % 17, 8});
+  // The intake split into ranges of a few reads of a few bytes, on many
+  // threads, and the count into parts (their sizes drawn from the input's).
+  kalvoro::GamePass split =
+      kalvoro::streamedPass({{6, 1 + size % 89, 1 + size % 17, 8}, unsigned(1 + size % 4)});
   RunOutcome tiny = run(terminal, keys, &split);
   if (tiny.status != expected.status) differ("exit status, tiny ranges");
   if (tiny.console != expected.console) differ("console bytes, tiny ranges");

@@ -1,5 +1,6 @@
 #include "app/run_sequence.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "console/call_chain.h"
@@ -81,7 +82,17 @@ int runSequence(const std::optional<std::string>& parameter, const GamePass& pas
   return 0;
 }
 
-GamePass streamedPass(const SplitShape& shape) {
+RunShape runShapeFor(unsigned processors) {
+  // A count part a third of the processors, up to 8, from 6 on: the count
+  // of a side is a few lookups, the intake of its lines a scan of some
+  // hundred bytes; the intake takes the rest.
+  RunShape shape;
+  shape.countParts = processors >= 6 ? std::min(8u, processors / 3) : 1;
+  shape.intake = splitShapeFor(processors - (shape.countParts - 1));
+  return shape;
+}
+
+GamePass streamedPass(const RunShape& shape) {
   // Each complete game goes to the counting thread, which counts it into
   // the player table while intake reads on. The thread ends within intake,
   // so it never outlives the table.
@@ -89,10 +100,10 @@ GamePass streamedPass(const SplitShape& shape) {
   return GamePass{
       [accumulator, shape](const std::string& name, RecordTable& players) {
         *accumulator = std::make_unique<GameAccumulator>(players);
-        CountingThread counting(**accumulator);
+        CountingThread counting(**accumulator, shape.countParts);
         readGames(
             name, [&counting](const GameRecord& game) { counting.add(game); }, openForReading,
-            shape);
+            shape.intake);
         counting.finish();
       },
       [accumulator](RecordTable&) {
@@ -103,7 +114,7 @@ GamePass streamedPass(const SplitShape& shape) {
 }
 
 int runSequence(const std::optional<std::string>& parameter) {
-  return runSequence(parameter, streamedPass(splitShapeFor(processorCount())));
+  return runSequence(parameter, streamedPass(runShapeFor(processorCount())));
 }
 
 }  // namespace kalvoro

@@ -24,9 +24,18 @@ struct GamePass {
 // aggregation's failures are raised after intake, in game order. Intake is
 // split as the machine's processors allow.
 int runSequence(const std::optional<std::string>& parameter);
-// The streamed run's pass with its intake split as `shape` says (tests
-// split it into tiny ranges on many threads).
-GamePass streamedPass(const SplitShape& shape);
+// How a streamed run uses the machine: its intake's split, and the parts
+// its count is split into by player (each a thread).
+struct RunShape {
+  SplitShape intake;
+  unsigned countParts = 1;
+};
+// The shape for a process that may run on `processors` processors.
+RunShape runShapeFor(unsigned processors);
+
+// The streamed run's pass with the shape given (tests split its intake into
+// tiny ranges and its count into many parts).
+GamePass streamedPass(const RunShape& shape);
 // The run with the games handed over by `pass`.
 int runSequence(const std::optional<std::string>& parameter, const GamePass& pass);
 

@@ -19,6 +19,7 @@
 #define GUARDED_BY(x) KALVORO_THREAD_ANNOTATION(guarded_by(x))
 #define ACQUIRE(...) KALVORO_THREAD_ANNOTATION(acquire_capability(__VA_ARGS__))
 #define RELEASE(...) KALVORO_THREAD_ANNOTATION(release_capability(__VA_ARGS__))
+#define REQUIRES(...) KALVORO_THREAD_ANNOTATION(requires_capability(__VA_ARGS__))
 
 namespace kalvoro {
 

@@ -1,21 +1,30 @@
-// CountingThread: counts the complete games into the player table on a
-// second thread while intake reads on. Games are handed over in batches, in
-// game order, and counted in that order by the GameAccumulator, which keeps
-// every failure it finds for later: nothing of the counting reaches the
-// console, the keyboard or the call chain, so the work may overlap without
-// any change of what is shown or in which order. The thread never outlives
-// its owner: finish waits for the last game, and the destructor (a run
-// ended early) stops it. The thread starts with the first full batch, so a
-// small file is counted at finish without one. Where no thread can be
-// started, the batches go to the run's peer instance if it has one (the web
-// page: CountingPeer), whose count finish takes over; else each batch is
-// counted as it is handed over, on the adding thread.
+// CountingThread: counts the complete games into the player table on other
+// threads while intake reads on. Games are handed over in batches, in game
+// order; every counting thread sees every batch, in that order. With one
+// part, one thread counts every game into the run's GameAccumulator; with
+// more, each thread counts the sides of the players of its part
+// (playerPart) into a player table of its own, and finish merges the parts
+// into the run's count (GameAccumulator::addParts), which then holds what
+// one count of every game would hold. The counting keeps every failure it
+// finds for later: nothing of it reaches the console, the keyboard or the
+// call chain, so the work may overlap without any change of what is shown
+// or in which order. The threads never outlive their owner: finish waits
+// for the last game, and the destructor (a run ended early) stops them.
+// The threads start with the first full batch, so a small file is counted
+// at finish without one. Where no thread can be started, the batches go to
+// the run's peer instance if it has one (the web page: CountingPeer), whose
+// count finish takes over; else each batch is counted as it is handed
+// over, on the adding thread. Where fewer threads start than parts were
+// asked for, each thread counts several parts.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -23,29 +32,32 @@
 #include "platform/mutex.h"
 #include "platform/peer.h"
 #include "rating/player_aggregation.h"
+#include "store/record_table.h"
 
 namespace kalvoro {
 
 class CountingThread {
  public:
   using PeerStarter = std::unique_ptr<Peer> (*)();
-  // `peer` starts the peer where no thread starts (a test gives its own).
-  explicit CountingThread(GameAccumulator& accumulator, PeerStarter peer = startPeer);
-  // Stops the thread; games not yet counted are dropped.
+  // `parts` counting threads at most (1 or more); `peer` starts the peer
+  // where no thread starts (a test gives its own).
+  explicit CountingThread(GameAccumulator& accumulator, unsigned parts = 1,
+                          PeerStarter peer = startPeer);
+  // Stops the threads; games not yet counted are dropped.
   ~CountingThread();
   CountingThread(const CountingThread&) = delete;
   CountingThread& operator=(const CountingThread&) = delete;
 
   void add(const GameRecord& game);
-  // Waits until every game added is counted and ends the thread. A failure
+  // Waits until every game added is counted and ends the threads. A failure
   // of the counting (out of memory) comes out here, or from add.
   void finish();
 
  private:
   static constexpr size_t kBatchGames = 512;
-  static constexpr size_t kMaxBatches = 8;  // handed over and not yet counted
+  static constexpr size_t kMaxBatches = 8;  // handed over and not yet counted by every part
   // Each thread sleeps only for several batches' worth of the other's work:
-  // the counting thread, finding none, until kWakeAt are handed over; the
+  // a counting thread, finding none, until kWakeAt are handed over; the
   // adding thread, finding kMaxBatches, until they are down to kResumeAt. A
   // thread that keeps pace is then woken a few times a thousand games, not
   // at every batch (a wake-up costs a system call on both sides).
@@ -56,30 +68,54 @@ class CountingThread {
   struct Batch {
     Batch();  // room for kBatchGames games
     std::vector<GameRecord> games;
+    std::vector<std::array<uint8_t, 2>> parts;  // a split count's: the parts of White and Black
     size_t count = 0;
   };
 
+  // A part of a split count: its own player table and count.
+  struct Part {
+    std::unique_ptr<RecordTable> players;
+    std::unique_ptr<GameAccumulator> count;
+  };
+
+  void start();
   void handOver();
-  void run();
+  // Counting thread `thread`'s loop: every game into the run's count, or
+  // into its parts of a split count.
+  void run(unsigned thread);
+  // The batches every part has counted leave the queue (mutex_ held).
+  void dropCounted() REQUIRES(mutex_);
 
   GameAccumulator& accumulator_;
+  const unsigned partsAsked_;
   // The batch being filled is the adding thread's alone, on a cache line of
-  // its own: the counting thread must not pull it away at every game.
+  // its own: a counting thread must not pull it away at every game.
   alignas(64) Batch batch_;
-  // What the two threads share, under mutex_ (Clang checks every use).
+  // What the threads share, under mutex_ (Clang checks every use).
   alignas(64) Mutex mutex_;
   std::condition_variable_any changed_;
-  std::deque<Batch> full_ GUARDED_BY(mutex_);  // in game order
-  std::vector<Batch> spare_ GUARDED_BY(mutex_);
-  bool done_ GUARDED_BY(mutex_) = false;           // no more batches come
-  bool stop_ GUARDED_BY(mutex_) = false;           // drop what is left
-  bool countingWaits_ GUARDED_BY(mutex_) = false;  // for kWakeAt batches
-  bool adderWaits_ GUARDED_BY(mutex_) = false;     // for the batches to be down to kResumeAt
+  // In game order; a counting thread holds its own reference to the batch
+  // it reads, and only reads it.
+  std::deque<std::shared_ptr<Batch>> full_ GUARDED_BY(mutex_);
+  std::vector<Batch> spare_ GUARDED_BY(mutex_);       // counted by every thread, for reuse
+  uint64_t firstBatch_ GUARDED_BY(mutex_) = 0;        // full_'s first batch's number
+  uint64_t handed_ GUARDED_BY(mutex_) = 0;            // the batches handed over
+  std::vector<uint64_t> counted_ GUARDED_BY(mutex_);  // by thread: the batches it counted
+  unsigned threadCount_ GUARDED_BY(mutex_) = 1;       // the counting threads started
+  bool done_ GUARDED_BY(mutex_) = false;              // no more batches come
+  bool stop_ GUARDED_BY(mutex_) = false;              // drop what is left
+  unsigned countingWait_ GUARDED_BY(mutex_) = 0;      // threads waiting for kWakeAt batches
+  bool adderWaits_ GUARDED_BY(mutex_) = false;        // for the batches to be down to kResumeAt
   std::exception_ptr failure_ GUARDED_BY(mutex_);
   // The adding thread's own.
-  bool started_ = false;  // the thread was started, or found not to be needed
+  bool started_ = false;  // the threads were started, or found not to be needed
   bool inline_ = false;   // no thread nor peer: batches are counted by handOver
-  std::thread thread_;    // started with the first full batch
+  // A split count's parts (none for one part), made before the threads
+  // start and kept until they end; each part's count is used by one thread
+  // only (the part's number modulo the threads), the run's count by the one
+  // thread of an unsplit count.
+  std::vector<Part> partCounts_;
+  std::vector<std::thread> threads_;
   PeerStarter startPeer_;
   std::unique_ptr<Peer> peer_;  // where no thread started: counts the batches
 };

@@ -86,33 +86,44 @@ std::vector<std::string> rowsOf(RecordTable& players) {
 // and without one, batch by batch on the adding thread. A file of fewer
 // games than a batch is counted at finish, never by the peer.
 TEST(CountingThreadTest, CountsAsTheAccumulatorDoesDirectly) {
-  enum Way { kDirect, kThread, kPeer, kNoPeer, kWays };
-  for (int gameCount : {300, 600, 2100, 30000}) {
+  enum Way { kDirect, kThread, kPeer, kNoPeer, kTwoParts, kSevenParts, kThreeOfSeven, kWays };
+  for (auto [gameCount, narrow] :
+       {std::pair{300, false}, {600, false}, {2100, true}, {30000, false}, {1200, true}}) {
     SCOPED_TRACE(gameCount);
+    SCOPED_TRACE(narrow);
+    // Narrow count fields: Games and Sum of many players overflow, in every part.
+    setNarrowCountFieldsForTesting(narrow);
     std::vector<GameRecord> games;
     for (int i = 0; i < gameCount; ++i) {
-      games.push_back(gameOf("P" + std::to_string(i % 997), "Q" + std::to_string(i % 2),
-                             i % 7 ? "0-1" : "1/2-1/2", 99999, 1000 + i % 50));
+      // One player's name in two cases: one key, one part.
+      games.push_back(gameOf((i % 3 ? "P" : "p") + std::to_string(i % 997),
+                             "Q" + std::to_string(i % 2), i % 7 ? "0-1" : "1/2-1/2", 99999,
+                             1000 + i % 50));
     }
     std::vector<std::string> rows[kWays];
     std::string shown[kWays];
     for (int way = kDirect; way < kWays; ++way) {
       SCOPED_TRACE(way);
       FakeConsole fake;
-      fake.keys() = std::string(100, 'd');
+      fake.keys() = std::string(20000, 'd');
       auto players = createPlayerTable();
       GameAccumulator accumulator(*players);
       if (way == kDirect) {
         for (const GameRecord& g : games) accumulator.countGame(g);
       } else {
         std::optional<NoThread> noThread;
-        if (way != kThread) noThread.emplace();
+        if (way == kPeer || way == kNoPeer) noThread.emplace();
         peersStarted = 0;
-        CountingThread counting(accumulator, way == kPeer ? inProcessPeer : noPeer);
+        const unsigned parts = way == kTwoParts ? 2 : way >= kSevenParts ? 7 : 1;
+        // The fourth thread does not start: three parts count.
+        if (way == kThreeOfSeven) setFaultPlan({SystemCall::ThreadStart, 4, 11});
+        CountingThread counting(accumulator, parts, way == kPeer ? inProcessPeer : noPeer);
         for (const GameRecord& g : games) counting.add(g);
         counting.finish();
         const bool batched = gameCount >= 512;
-        EXPECT_EQ(faultFired(), way != kThread && batched);
+        EXPECT_EQ(faultFired(),
+                  (way == kPeer || way == kNoPeer || way == kThreeOfSeven) && batched);
+        setFaultPlan({});
         EXPECT_EQ(peersStarted, way == kPeer && batched ? 1 : 0);
       }
       EXPECT_EQ(fake.shown(), "");
@@ -120,8 +131,12 @@ TEST(CountingThreadTest, CountsAsTheAccumulatorDoesDirectly) {
       shown[way] = fake.shown();
       rows[way] = rowsOf(*players);
     }
+    setNarrowCountFieldsForTesting(false);
     if (gameCount == 30000) {
       EXPECT_NE(shown[0].find("SUM"), std::string::npos);  // the case holds overflows
+    }
+    if (narrow) {
+      EXPECT_NE(shown[0].find("GAMES"), std::string::npos);
     }
     for (int way = kThread; way < kWays; ++way) {
       EXPECT_EQ(shown[way], shown[0]) << way;
@@ -136,7 +151,7 @@ TEST(CountingThreadTest, APeerThatFailsFailsTheCountAtFinish) {
   auto players = createPlayerTable();
   GameAccumulator accumulator(*players);
   NoThread noThread;
-  CountingThread counting(accumulator, failedPeer);
+  CountingThread counting(accumulator, 1, failedPeer);
   for (int i = 0; i < 1000; ++i) counting.add(gameOf("A" + std::to_string(i), "B", "1-0", 0, 0));
   EXPECT_THROW(counting.finish(), std::bad_alloc);
 }

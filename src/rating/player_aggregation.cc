@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 #include "console/call_chain.h"
@@ -103,6 +104,8 @@ std::unique_ptr<RecordTable> createPlayerTable() {
 // keys, and the hints of their lookups.
 struct QueuedGame {
   GameRecord record;
+  uint64_t number;  // the game's place, from 0
+  unsigned sides;
   char whiteKey[kKeyWidth];
   char blackKey[kKeyWidth];
   PlayerLookup::Hint whiteHint;
@@ -152,18 +155,36 @@ GameAccumulator::GameAccumulator(RecordTable& players)
 
 GameAccumulator::~GameAccumulator() = default;
 
-void GameAccumulator::countGame(const GameRecord& game) {
+unsigned playerPart(const char* name, unsigned parts) {
+  if (parts <= 1) return 0;
+  // The name's 25 bytes with the bit that tells A-Z from a-z set: two names
+  // of one key differ only there. Mixed by multiplication, the high bits
+  // taken.
+  uint64_t words[4] = {};
+  std::memcpy(words, name, kKeyWidth);
+  uint64_t hash = 0;
+  for (uint64_t word : words) hash = (hash ^ (word | 0x2020202020202020)) * 0x9E3779B97F4A7C15;
+  return unsigned(((hash >> 32) * parts) >> 32);
+}
+
+void GameAccumulator::countGame(const GameRecord& game, unsigned sides) {
+  if (sides == 0) {
+    ++games_;  // a game of none of this part's players
+    return;
+  }
   Ahead& a = *ahead_;
   if (a.queued == kLookAhead) countOldest();
   QueuedGame& queued = a.games[(a.first + a.queued) % kLookAhead];
   queued.record = game;
+  queued.number = games_++;
+  queued.sides = sides;
   queued.rule = ruleFor(game.resultText());
   queued.whiteElo = game.whiteElo;
   queued.blackElo = game.blackElo;
   lowercaseAscii(game.white, queued.whiteKey, kKeyWidth);
   lowercaseAscii(game.black, queued.blackKey, kKeyWidth);
-  queued.whiteHint = lookup_.prepare(queued.whiteKey);
-  queued.blackHint = lookup_.prepare(queued.blackKey);
+  queued.whiteHint = sides & kWhiteSide ? lookup_.prepare(queued.whiteKey) : PlayerLookup::Hint{};
+  queued.blackHint = sides & kBlackSide ? lookup_.prepare(queued.blackKey) : PlayerLookup::Hint{};
   queued.whiteRecord = 0;
   queued.blackRecord = 0;
   ++a.queued;
@@ -189,22 +210,28 @@ void GameAccumulator::countOldest() {
   // arrived in turn.
   if (a.queued > kLookAhead * 3 / 4) {
     const QueuedGame& later = a.games[(a.first + kLookAhead * 3 / 4) % kLookAhead];
-    lookup_.prefetchKey(later.whiteHint);
-    lookup_.prefetchKey(later.blackHint);
+    if (later.sides & kWhiteSide) lookup_.prefetchKey(later.whiteHint);
+    if (later.sides & kBlackSide) lookup_.prefetchKey(later.blackHint);
   }
   if (a.queued > kLookAhead / 2) {
     QueuedGame& later = a.games[(a.first + kLookAhead / 2) % kLookAhead];
-    later.whiteRecord = prefetchTally(later.whiteKey, later.whiteHint);
-    later.blackRecord = prefetchTally(later.blackKey, later.blackHint);
+    if (later.sides & kWhiteSide)
+      later.whiteRecord = prefetchTally(later.whiteKey, later.whiteHint);
+    if (later.sides & kBlackSide)
+      later.blackRecord = prefetchTally(later.blackKey, later.blackHint);
   }
   const QueuedGame& game = a.games[a.first];
   const ResultRule* rule = game.rule;
-  line_ = kCountPlace.whiteLine;
-  countSide(game.record.whiteText(), {game.whiteKey, kKeyWidth}, game.whiteRecord, game.whiteElo,
-            rule != nullptr, rule ? game.blackElo + rule->whiteOffset : 0);
-  line_ = kCountPlace.blackLine;
-  countSide(game.record.blackText(), {game.blackKey, kKeyWidth}, game.blackRecord, game.blackElo,
-            rule != nullptr, rule ? game.whiteElo + rule->blackOffset : 0);
+  if (game.sides & kWhiteSide) {
+    line_ = kCountPlace.whiteLine;
+    countSide(game.record.whiteText(), {game.whiteKey, kKeyWidth}, game.whiteRecord, game.whiteElo,
+              rule != nullptr, rule ? game.blackElo + rule->whiteOffset : 0, 2 * game.number);
+  }
+  if (game.sides & kBlackSide) {
+    line_ = kCountPlace.blackLine;
+    countSide(game.record.blackText(), {game.blackKey, kKeyWidth}, game.blackRecord, game.blackElo,
+              rule != nullptr, rule ? game.whiteElo + rule->blackOffset : 0, 2 * game.number + 1);
+  }
   a.first = (a.first + 1) % kLookAhead;
   --a.queued;
 }
@@ -215,7 +242,7 @@ void GameAccumulator::countOldest() {
 // kept for later. The seek is left out when the record is known from
 // half-way.
 void GameAccumulator::countSide(std::string_view name, std::string_view key, uint32_t record,
-                                int64_t ownElo, bool counted, int64_t contribution) {
+                                int64_t ownElo, bool counted, int64_t contribution, uint64_t side) {
   if (record == 0) {
     players_.seek(key);
     if (!players_.found()) {
@@ -223,6 +250,7 @@ void GameAccumulator::countSide(std::string_view name, std::string_view key, uin
       players_.put(kPlayer, name);
       players_.put(kElo, ownElo);
       tallies_.emplace_back();
+      firstSides_.push_back(side);
     }
     record = players_.recordNumber();
   }
@@ -233,7 +261,7 @@ void GameAccumulator::countSide(std::string_view name, std::string_view key, uin
       field = {int32_t(value), FieldState::Number};
     } else {
       field = {0, FieldState::Marker};
-      deferred_.push_back({fieldIndex, line_});
+      deferred_.push_back({side, fieldIndex, line_});
     }
   };
   add(tally.games, 1, gamesWidth_, kGames);
@@ -277,9 +305,13 @@ T takeBytes(std::string_view& in) {
 
 }  // namespace
 
-std::string GameAccumulator::takeCounted() {
+void GameAccumulator::countQueued() {
   while (ahead_->queued > 0) countOldest();
   writeTallies();
+}
+
+std::string GameAccumulator::takeCounted() {
+  countQueued();
   const uint32_t players = players_.recordCount();
   const uint32_t width = uint32_t(players_.recordBytes().size());
   std::string out;
@@ -311,10 +343,43 @@ void GameAccumulator::addCounted(std::string_view counted) {
   for (uint32_t i = 0; i < failures; ++i) deferred_.push_back(takeBytes<DeferredFailure>(counted));
 }
 
+void GameAccumulator::addParts(std::vector<std::unique_ptr<GameAccumulator>>& parts) {
+  // Each part appended its players in the order of their first sides: the
+  // parts' next players are merged by that place, a side being one part's.
+  std::vector<uint32_t> next(parts.size(), 1);
+  for (auto& part : parts) part->countQueued();
+  for (;;) {
+    size_t from = parts.size();
+    uint64_t first = UINT64_MAX;
+    for (size_t p = 0; p < parts.size(); ++p) {
+      const GameAccumulator& part = *parts[p];
+      if (next[p] <= part.players_.recordCount() && part.firstSides_[next[p] - 1] < first) {
+        first = part.firstSides_[next[p] - 1];
+        from = p;
+      }
+    }
+    if (from == parts.size()) break;
+    RecordTable& rows = parts[from]->players_;
+    rows.go(next[from]++);
+    players_.appendCopy(rows.recordBytes());
+  }
+  // The failures likewise, by their sides' places (one side's are in order
+  // within its part).
+  std::vector<DeferredFailure> failures;
+  for (auto& part : parts) {
+    std::vector<DeferredFailure> merged;
+    merged.reserve(failures.size() + part->deferred_.size());
+    std::merge(failures.begin(), failures.end(), part->deferred_.begin(), part->deferred_.end(),
+               std::back_inserter(merged),
+               [](const DeferredFailure& a, const DeferredFailure& b) { return a.side < b.side; });
+    failures = std::move(merged);
+  }
+  deferred_.insert(deferred_.end(), failures.begin(), failures.end());
+}
+
 // Traced as the pass over all games, whose place each failure names.
 void GameAccumulator::raiseDeferredFailures() {
-  while (ahead_->queued > 0) countOldest();
-  writeTallies();
+  countQueued();
   TracedScope frame(kCountPlace.frame, kCountPlace.file, kCountPlace.whiteLine);
   for (const DeferredFailure& d : deferred_) {
     frame.at(d.line);

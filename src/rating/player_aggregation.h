@@ -43,6 +43,14 @@ extern const CountPlace kCountPlace;
 
 struct GameRecord;
 
+// The count may be split by player: part p of n counts the sides of the
+// players whose key gives p (the same for every name of one key), and sees
+// every game, in game order.
+unsigned playerPart(const char* name, unsigned parts);
+
+// The sides of a game a count takes.
+enum CountedSides : unsigned { kWhiteSide = 1, kBlackSide = 2, kBothSides = 3 };
+
 // The count: each complete game is queued and counted a few games later
 // (time for its players' index slots and tallies to reach the cache,
 // PlayerLookup), and nothing of it is kept. Games and Sum are kept as
@@ -59,7 +67,8 @@ class GameAccumulator {
   GameAccumulator(const GameAccumulator&) = delete;
   GameAccumulator& operator=(const GameAccumulator&) = delete;
 
-  void countGame(const GameRecord& game);
+  // The game's sides of this count (both, unless the count is split).
+  void countGame(const GameRecord& game, unsigned sides = kBothSides);
   // Counts the games still queued and writes Games and Sum into the table,
   // then raises the kept failures in order at kCountPlace; Quit ends the
   // run at the first one it answers.
@@ -73,8 +82,15 @@ class GameAccumulator {
   std::string takeCounted();
   void addCounted(std::string_view counted);
 
+  // The counts of the parts of a split count, each of which saw every game:
+  // their players appended in the order of their first sides (White before
+  // Black), as one count of every game appends them, and their kept
+  // failures in game order. This count has counted no game.
+  void addParts(std::vector<std::unique_ptr<GameAccumulator>>& parts);
+
  private:
   struct DeferredFailure {
+    uint64_t side;  // the side's place: twice the game's, plus 1 for Black
     int field;
     int line;  // the line of the side being counted (kCountPlace)
   };
@@ -92,7 +108,9 @@ class GameAccumulator {
   struct Ahead;
   void countOldest();
   void countSide(std::string_view name, std::string_view key, uint32_t record, int64_t ownElo,
-                 bool counted, int64_t contribution);
+                 bool counted, int64_t contribution, uint64_t side);
+  // Counts what is queued and writes the tallies into the table.
+  void countQueued();
   // Starts bringing the tally of the key's record into the cache; returns
   // the record, or 0 when the index holds none for the key yet.
   uint32_t prefetchTally(const char* key, PlayerLookup::Hint hint) const;
@@ -103,7 +121,9 @@ class GameAccumulator {
   std::unique_ptr<Ahead> ahead_;
   size_t gamesWidth_;  // the N fields' widths, as tallyWidth holds them
   size_t sumWidth_;
-  BlockVector<Tally> tallies_;  // by record number - 1
+  BlockVector<Tally> tallies_;        // by record number - 1
+  std::vector<uint64_t> firstSides_;  // by record number - 1: the player's first side's place
+  uint64_t games_ = 0;                // the games given, counted or queued
   int line_ = 0;
   std::vector<DeferredFailure> deferred_;
 };

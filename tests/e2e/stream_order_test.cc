@@ -78,13 +78,14 @@ RunOutcome referenceRun(const std::string& pgn, const std::string& keys, bool te
 }
 
 // The streamed run in process with its intake split into ranges of a few
-// reads of a few bytes, on many threads: every boundary a range may have.
+// reads of a few bytes, on many threads (every boundary a range may have),
+// and its count into three parts.
 RunOutcome tinySplitRun(const std::string& pgn, const std::string& keys, bool terminal) {
   TempDir dir;
   dir.write("g.pgn", pgn);
   for (const char* f : kListingNames) dir.write(f, "earlier run");
   InDirectory in(dir.path());
-  GamePass split = streamedPass({7, 97, 23, 9});
+  GamePass split = streamedPass({{7, 97, 23, 9}, 3});
   return runInProcess("g.pgn", keys, terminal, &split);
 }
 
