@@ -54,7 +54,7 @@ class CountingThread {
   void finish();
 
  private:
-  static constexpr size_t kBatchGames = 512;
+  static constexpr size_t kBatchGames = 2048;
   static constexpr size_t kMaxBatches = 8;  // handed over and not yet counted by every part
   // Each thread sleeps only for several batches' worth of the other's work:
   // a counting thread, finding none, until kWakeAt are handed over; the

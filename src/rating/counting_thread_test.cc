@@ -120,7 +120,7 @@ TEST(CountingThreadTest, CountsAsTheAccumulatorDoesDirectly) {
         CountingThread counting(accumulator, parts, way == kPeer ? inProcessPeer : noPeer);
         for (const GameRecord& g : games) counting.add(g);
         counting.finish();
-        const bool batched = gameCount >= 512;
+        const bool batched = gameCount >= 2048;
         EXPECT_EQ(faultFired(),
                   (way == kPeer || way == kNoPeer || way == kThreeOfSeven) && batched);
         setFaultPlan({});
@@ -152,7 +152,7 @@ TEST(CountingThreadTest, APeerThatFailsFailsTheCountAtFinish) {
   GameAccumulator accumulator(*players);
   NoThread noThread;
   CountingThread counting(accumulator, 1, failedPeer);
-  for (int i = 0; i < 1000; ++i) counting.add(gameOf("A" + std::to_string(i), "B", "1-0", 0, 0));
+  for (int i = 0; i < 5000; ++i) counting.add(gameOf("A" + std::to_string(i), "B", "1-0", 0, 0));
   EXPECT_THROW(counting.finish(), std::bad_alloc);
 }
 
