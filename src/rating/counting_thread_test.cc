@@ -68,13 +68,14 @@ GameRecord gameOf(const std::string& white, const std::string& black, const std:
 
 // Every player's row as text, in row order.
 std::vector<std::string> rowsOf(RecordTable& players) {
-  std::vector<std::string> rows(players.recordCount());
-  players.evalAll([&] {
-    rows[players.recordNumber() - 1] = std::string(players.getText(kPlayer)) + " " +
-                                       std::to_string(players.getNumber(kGames)) + " " +
-                                       std::to_string(players.getNumber(kSum)) + " " +
-                                       std::to_string(players.getNumber(kElo));
-  });
+  std::vector<std::string> rows;
+  for (uint32_t record = 1; record <= players.recordCount(); ++record) {
+    players.go(record);
+    rows.push_back(std::string(players.getText(kPlayer)) + " " +
+                   std::to_string(players.getNumber(kGames)) + " " +
+                   std::to_string(players.getNumber(kSum)) + " " +
+                   std::to_string(players.getNumber(kElo)));
+  }
   return rows;
 }
 

@@ -348,6 +348,9 @@ void GameAccumulator::addParts(std::vector<std::unique_ptr<GameAccumulator>>& pa
   // parts' next players are merged by that place, a side being one part's.
   std::vector<uint32_t> next(parts.size(), 1);
   for (auto& part : parts) part->countQueued();
+  // Every player is found: the lookup order lets go, rather than take each
+  // appended row's key into its index.
+  players_.releaseOrders();
   for (;;) {
     size_t from = parts.size();
     uint64_t first = UINT64_MAX;

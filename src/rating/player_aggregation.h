@@ -85,7 +85,9 @@ class GameAccumulator {
   // The counts of the parts of a split count, each of which saw every game:
   // their players appended in the order of their first sides (White before
   // Black), as one count of every game appends them, and their kept
-  // failures in game order. This count has counted no game.
+  // failures in game order. This count has counted no game. The table's
+  // orders are let go first (RecordTable::releaseOrders): no player is
+  // sought after the count, and the listings install their own orders.
   void addParts(std::vector<std::unique_ptr<GameAccumulator>>& parts);
 
  private:

@@ -61,41 +61,37 @@ constexpr std::array<PlayerField, 4> kNumberColumns{kElo, kKalv, kDiff, kGames};
 // Every player's row as the listings show it: the line start with the mark
 // column, then the name and each number in its display form with a blank
 // after it. A row is the same in all four listings, so the rows are made
-// once, front to back through the table, and each listing copies them in
-// its order. Every field displays in its width, so all rows have one size.
+// once, through the table in parts side by side (each part's rows are its
+// own bytes; the table is only read), and each listing copies them in its
+// order. Every field displays in its width, so all rows have one size.
 class ListingRows {
  public:
-  explicit ListingRows(RecordTable& players) {
-    std::vector<PlayerField> fields{kPlayer};
-    fields.insert(fields.end(), kNumberColumns.begin(), kNumberColumns.end());
+  explicit ListingRows(const RecordTable& players) {
+    fields_.push_back(kPlayer);
+    fields_.insert(fields_.end(), kNumberColumns.begin(), kNumberColumns.end());
     pieceEnds_.push_back(kLineStart.size());
-    for (PlayerField field : fields) {
+    for (PlayerField field : fields_) {
       pieceEnds_.push_back(pieceEnds_.back() + size_t(players.field(field).width) + 1);
+      offsets_.push_back(players.fieldOffset(field));
+      numeric_.push_back(players.field(field).type == FieldType::Numeric);
     }
     rowSize_ = pieceEnds_.back();
-    bytes_.resize(size_t(players.recordCount()) * rowSize_);
-    std::vector<size_t> offsets;
-    std::vector<bool> numeric;
-    for (PlayerField field : fields) {
-      offsets.push_back(players.fieldOffset(field));
-      numeric.push_back(players.field(field).type == FieldType::Numeric);
+    const uint32_t count = players.recordCount();
+    bytes_.resize(size_t(count) * rowSize_);
+    // Parts of kRowsAPart rows at least, one a processor at most; the last
+    // is made here while the others are made on threads of their own.
+    const uint32_t parts = std::max(1u, std::min(processorCount(), count / kRowsAPart));
+    std::vector<Task<bool>> made;
+    for (uint32_t part = 0; part + 1 < parts; ++part) {
+      const uint32_t first = 1 + uint32_t(uint64_t(count) * part / parts);
+      const uint32_t last = uint32_t(uint64_t(count) * (part + 1) / parts);
+      made.emplace_back([this, &players, first, last] {
+        makeRows(players, first, last);
+        return true;
+      });
     }
-    std::string scratch;
-    for (uint32_t record = 1; record <= players.recordCount(); ++record) {
-      players.go(record);
-      const char* bytes = players.recordBytes().data();
-      char* out = bytes_.data() + (record - 1) * rowSize_;
-      std::memcpy(out, kLineStart.data(), kLineStart.size());
-      for (size_t i = 0; i < fields.size(); ++i) {
-        // The name, and a number as put wrote an integer, display as their
-        // own bytes; the rest as displayText makes them.
-        size_t width = pieceEnds_[i + 1] - 1 - pieceEnds_[i];
-        std::string_view text(bytes + offsets[i], width);
-        if (numeric[i] && !isIntegerFieldText(text)) text = players.displayText(fields[i], scratch);
-        std::memcpy(out + pieceEnds_[i], text.data(), width);
-        out[pieceEnds_[i] + width] = ' ';
-      }
-    }
+    makeRows(players, 1 + uint32_t(uint64_t(count) * (parts - 1) / parts), count);
+    for (Task<bool>& task : made) task.get();
   }
 
   size_t rowSize() const { return rowSize_; }
@@ -106,6 +102,31 @@ class ListingRows {
 
  private:
   static constexpr std::string_view kLineStart = "\r\n ";  // with the mark column
+  static constexpr uint32_t kRowsAPart = 16384;
+
+  // The rows of records first to last.
+  void makeRows(const RecordTable& players, uint32_t first, uint32_t last) {
+    std::string scratch;
+    for (uint32_t record = first; record <= last; ++record) {
+      const std::string_view bytes = players.recordBytes(record);
+      char* out = bytes_.data() + (record - 1) * rowSize_;
+      std::memcpy(out, kLineStart.data(), kLineStart.size());
+      for (size_t i = 0; i < fields_.size(); ++i) {
+        // The name, and a number as put wrote an integer, display as their
+        // own bytes; the rest as displayText makes them.
+        size_t width = pieceEnds_[i + 1] - 1 - pieceEnds_[i];
+        std::string_view text(bytes.data() + offsets_[i], width);
+        if (numeric_[i] && !isIntegerFieldText(text))
+          text = players.displayText(fields_[i], bytes, scratch);
+        std::memcpy(out + pieceEnds_[i], text.data(), width);
+        out[pieceEnds_[i] + width] = ' ';
+      }
+    }
+  }
+
+  std::vector<PlayerField> fields_;
+  std::vector<size_t> offsets_;
+  std::vector<bool> numeric_;
   size_t rowSize_ = 0;
   std::vector<size_t> pieceEnds_;
   BlockVector<char> bytes_;  // by record number - 1

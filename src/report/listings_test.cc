@@ -78,6 +78,37 @@ TEST(ListingsTest, OrdersKeepTiesInRowOrderAndPlaceOverflowedDiffByTheTrueDiffer
   EXPECT_EQ(fake.shown(), console);
 }
 
+// A table of many players: the rows are made in parts side by side, and
+// every row is the player's, across the parts' boundaries too; every
+// seventh Diff holds the overflow marker, displayed as 0.
+TEST(ListingsTest, RowsMadeInPartsAreEachPlayersOwn) {
+  TempDir dir;
+  InDirectory in(dir.path());
+  FakeConsole fake;
+  std::unique_ptr<RecordTable> players = createPlayerTable();
+  std::string expected;
+  constexpr int kPlayers = 70000;
+  for (int i = 1; i <= kPlayers; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "P%06d", i);
+    Player p{name, 1000 + i % 2000, 900 + i % 1500, (900 + i % 1500) - (1000 + i % 2000), i % 99};
+    players->append();
+    players->put(kPlayer, std::string_view(p.name));
+    players->put(kElo, p.elo);
+    players->put(kKalv, p.kalv);
+    players->put(kGames, p.games);
+    if (i % 7 == 0) {
+      players->putOverflowMarker(kDiff);
+      p.diff = 0;
+    } else {
+      players->put(kDiff, p.diff);
+    }
+    expected += row(p);
+  }
+  writeListings(*players);
+  EXPECT_TRUE(dir.read(kFiles[0]) == expected + "\x1a");  // by name: the row order
+}
+
 // A listing file whose write fails inside a row: the console shows what
 // writing each row piece by piece (line start, then each column with its
 // blank) shows, the prompt after the same piece.

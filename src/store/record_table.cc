@@ -109,15 +109,21 @@ std::string RecordTable::displayText(int field) const {
 }
 
 std::string_view RecordTable::displayText(int field, std::string& scratch) const {
+  return displayText(field, recordBytes(), scratch);
+}
+
+std::string_view RecordTable::displayText(int field, std::string_view bytes,
+                                          std::string& scratch) const {
   if (size_t(field) >= fields_.size()) return {};
   const FieldSpec& f = fields_[size_t(field)];
+  const std::string_view text = bytes.substr(fieldOffset(field), size_t(f.width));
   // A field as put wrote an integer displays as it stands.
-  if (f.type == FieldType::Numeric && isIntegerFieldText(getText(field))) return getText(field);
+  if (f.type == FieldType::Numeric && isIntegerFieldText(text)) return text;
   if (f.type == FieldType::Numeric && f.width > 0) {
     scratch.assign(size_t(f.width), ' ');
-    if (writeNumberText(getNumber(field), scratch)) return scratch;
+    if (writeNumberText(readNumberField(text), scratch)) return scratch;
   }
-  return getText(field);
+  return text;
 }
 
 void RecordTable::moveTo(uint32_t number) { current_ = number == 0 ? count_ + 1 : number; }

@@ -75,6 +75,9 @@ class RecordTable {
     return {atRecord() ? record(current_) : blank_.data(), blank_.size()};
   }
   size_t fieldOffset(int field) const { return size_t(offsets_[size_t(field)]); }
+  // Record `number`'s bytes (1 to recordCount()) without making it current:
+  // for readers on several threads at once while the table is not changed.
+  std::string_view recordBytes(uint32_t number) const { return {record(number), blank_.size()}; }
   // An N field's value (0 at the end position, when blank or overflowed).
   int64_t getNumber(int field) const;
   // The display text: a C field's bytes, an N field's value right-aligned.
@@ -82,6 +85,9 @@ class RecordTable {
   // The same bytes without an allocation: an N field's text is made in
   // `scratch`, which the caller may keep from call to call.
   std::string_view displayText(int field, std::string& scratch) const;
+  // The display text of a field of `bytes`, a record's bytes as
+  // recordBytes gives them, current or not.
+  std::string_view displayText(int field, std::string_view bytes, std::string& scratch) const;
 
   void goTop();
   void skip();
