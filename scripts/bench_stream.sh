@@ -5,8 +5,11 @@
 # 300,000 players drawn uniformly), then for each one times `wc -l` and
 # complete kalvoro runs (no terminal, console to /dev/null) on the cached
 # file, and reports the best and the median wall time of the runs (5 by
-# default; `wc -l` and the binaries take turns, so that a busy spell hits
-# both), the CPU time of the best run and the largest peak RSS.
+# default; `wc -l`, `cat` and the binaries take turns, so that a busy spell
+# hits them all), the CPU time of the best run and the largest peak RSS.
+# With BENCH_CORES (for example "2 4 8 all") each series runs again with
+# every command held to that many processors (taskset), to show how the
+# run scales.
 #   scripts/bench_stream.sh [build-dir] [runs] [binary ...]
 # With binaries given, each is run in turn (for a before/after comparison);
 # otherwise the build's kalvoro. The files go to a temporary directory under
@@ -40,9 +43,9 @@ gen 300000 25000 200mb.pgn
 gen 1500000 120000 1gb-120k.pgn
 gen 1500000 300000 1gb-300k.pgn
 
-python3 - "$work" "$runs" "${binaries[@]}" <<'PY'
+python3 - "$work" "$runs" "${BENCH_CORES:-all}" "${binaries[@]}" <<'PY'
 import os, statistics, subprocess, sys, time
-work, runs, binaries = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+work, runs, cores, binaries = sys.argv[1], int(sys.argv[2]), sys.argv[3].split(), sys.argv[4:]
 
 def run_once(cmd, cwd):
     """Wall time, CPU time and peak RSS of one run.
@@ -67,20 +70,28 @@ def summary(samples):
     best = min(samples, key=lambda s: s[0])
     return best[0], statistics.median(walls), best[1], max(s[2] for s in samples)
 
-for name in ("200mb.pgn", "200mb-x10.pgn", "1gb-120k.pgn", "1gb-300k.pgn"):
+def cat_to_null(path):
+    return ["sh", "-c", 'exec cat "$0" >/dev/null', path]
+
+for count, name in [(c, n) for c in cores
+                    for n in ("200mb.pgn", "200mb-x10.pgn", "1gb-120k.pgn", "1gb-300k.pgn")]:
     path = os.path.join(work, name)
     subprocess.run(["cat", path], stdout=subprocess.DEVNULL, check=True)  # into the page cache
-    commands = [["wc", "-l", path]] + [[b, name] for b in binaries]
+    held = [] if count == "all" else ["taskset", "-c", f"0-{int(count) - 1}"]
+    commands = [held + ["wc", "-l", path], held + cat_to_null(path)] + [held + [b, name] for b in binaries]
     samples = [[] for _ in commands]
     for _ in range(runs):
         for i, cmd in enumerate(commands):
             samples[i].append(run_once(cmd, work))
     wc = summary(samples[0])
     size = os.path.getsize(path) / 1e6
-    print(f"{name}: {size:.0f} MB")
+    print(f"{name}: {size:.0f} MB, {count} cores")
     print(f"  {'wc -l':<22} wall best {wc[0]*1000:6.0f} median {wc[1]*1000:6.0f} ms"
           f"  cpu {wc[2]*1000:6.0f} ms  rss {wc[3]:6.1f} MiB")
-    for binary, s in zip(binaries, samples[1:]):
+    c = summary(samples[1])
+    print(f"  {'cat':<22} wall best {c[0]*1000:6.0f} median {c[1]*1000:6.0f} ms"
+          f"  cpu {c[2]*1000:6.0f} ms  = {c[0]/wc[0]:4.2f} x (median {c[1]/wc[1]:4.2f} x) wc -l")
+    for binary, s in zip(binaries, samples[2:]):
         r = summary(s)
         rows = (os.path.getsize(os.path.join(work, "kalv-alphab.txt")) - 1) // 53
         label = os.path.basename(os.path.dirname(binary)) + "/" + os.path.basename(binary)
