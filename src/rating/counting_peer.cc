@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "intake/game_table.h"
+#include "rating/count_wire.h"
 
 namespace kalvoro {
 
@@ -19,6 +20,6 @@ void CountingPeer::take(std::string_view games) {
   }
 }
 
-std::string CountingPeer::finish() { return accumulator_.takeCounted(); }
+std::string CountingPeer::finish() { return countedBytes(accumulator_.takeCounted()); }
 
 }  // namespace kalvoro

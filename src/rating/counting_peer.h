@@ -3,9 +3,9 @@
 // run's CountingThread sends it the complete games in batches, as the bytes
 // of their GameRecords, and at the end takes its answer, the counted
 // players with their tallies and kept failures (GameAccumulator::
-// takeCounted), into its own count. The peer counts into a player table of
-// its own, made as the run makes one, in game order; so the rows it hands
-// back are those the run would have appended, in the same order.
+// takeCounted, as count_wire.h gives them), into its own count. The peer counts into a player table
+// of its own, made as the run makes one, in game order; so the rows it hands back are those the run
+// would have appended, in the same order.
 #pragma once
 
 #include <memory>

@@ -10,6 +10,7 @@
 #endif
 
 #include "platform/threads.h"
+#include "rating/count_wire.h"
 
 namespace kalvoro {
 
@@ -154,7 +155,7 @@ void CountingThread::finish() {
     bool answered = peer_->finish(answer);
     peer_.reset();
     if (!answered) throw std::bad_alloc();
-    accumulator_.addCounted(answer);
+    accumulator_.addCounted(countedFromBytes(answer));
     return;
   }
   if (inline_) return;

@@ -283,64 +283,34 @@ void GameAccumulator::writeTallies() {
   tallies_.shrink_to_fit();
 }
 
-namespace {
-
-// The bytes of a count handed over: the width of a player's row, the
-// number of players and of kept failures, then each player's row in record
-// order with its Games and Sum written, then each failure (field, line);
-// numbers in the instances' own layout (they are the same program).
-template <class T>
-void putBytes(std::string& out, const T& value) {
-  out.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-template <class T>
-T takeBytes(std::string_view& in) {
-  T value;
-  if (in.size() < sizeof value) throw std::runtime_error("a count handed over is cut short");
-  std::memcpy(&value, in.data(), sizeof value);
-  in.remove_prefix(sizeof value);
-  return value;
-}
-
-}  // namespace
-
 void GameAccumulator::countQueued() {
   while (ahead_->queued > 0) countOldest();
   writeTallies();
 }
 
-std::string GameAccumulator::takeCounted() {
+CountedPlayers GameAccumulator::takeCounted() {
   countQueued();
-  const uint32_t players = players_.recordCount();
-  const uint32_t width = uint32_t(players_.recordBytes().size());
-  std::string out;
-  out.reserve(3 * sizeof(uint32_t) + size_t(players) * width +
-              deferred_.size() * sizeof(DeferredFailure));
-  putBytes(out, width);
-  putBytes(out, players);
-  putBytes(out, uint32_t(deferred_.size()));
-  for (uint32_t record = 1; record <= players; ++record) {
-    players_.go(record);
-    out.append(players_.recordBytes());
-  }
-  for (const DeferredFailure& d : deferred_) putBytes(out, d);
-  return out;
+  CountedPlayers counted;
+  counted.rowBytes = uint32_t(players_.recordBytes().size());
+  counted.players = players_.recordCount();
+  counted.rows.reserve(size_t(counted.players) * counted.rowBytes);
+  for (uint32_t record = 1; record <= counted.players; ++record)
+    counted.rows.append(players_.recordBytes(record));
+  counted.failures = std::move(deferred_);
+  deferred_.clear();
+  return counted;
 }
 
 // The rows are appended as the count would have appended them, with the
 // Games and Sum its tallies would have written.
-void GameAccumulator::addCounted(std::string_view counted) {
-  const auto width = takeBytes<uint32_t>(counted);
-  const auto players = takeBytes<uint32_t>(counted);
-  const auto failures = takeBytes<uint32_t>(counted);
-  if (width != players_.recordBytes().size() || counted.size() / width < players)
+void GameAccumulator::addCounted(const CountedPlayers& counted) {
+  if (counted.rowBytes != players_.recordBytes().size() ||
+      counted.rows.size() != size_t(counted.players) * counted.rowBytes)
     throw std::runtime_error("a count handed over does not fit the player table");
-  for (uint32_t i = 0; i < players; ++i) {
-    players_.appendCopy(counted.substr(0, width));
-    counted.remove_prefix(width);
-  }
-  for (uint32_t i = 0; i < failures; ++i) deferred_.push_back(takeBytes<DeferredFailure>(counted));
+  const std::string_view rows = counted.rows;
+  for (uint32_t i = 0; i < counted.players; ++i)
+    players_.appendCopy(rows.substr(size_t(i) * counted.rowBytes, counted.rowBytes));
+  deferred_.insert(deferred_.end(), counted.failures.begin(), counted.failures.end());
 }
 
 void GameAccumulator::addParts(std::vector<std::unique_ptr<GameAccumulator>>& parts) {

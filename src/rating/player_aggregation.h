@@ -5,6 +5,7 @@
 // and Diff (Kalv - Elo).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,6 +44,22 @@ extern const CountPlace kCountPlace;
 
 struct GameRecord;
 
+// What a count holds at its end, for another instance of the program to
+// take over as its own (count_wire.h gives it as bytes): each player's row,
+// with Games and Sum written, in record order, and the kept failures in
+// game order.
+struct CountedPlayers {
+  struct Failure {
+    uint64_t side;  // the side's place: twice the game's, plus 1 for Black
+    int field;
+    int line;  // the line of the side being counted (kCountPlace)
+  };
+  uint32_t rowBytes = 0;
+  uint32_t players = 0;
+  std::string rows;  // players rows of rowBytes each
+  std::vector<Failure> failures;
+};
+
 // The count may be split by player: part p of n counts the sides of the
 // players whose key gives p (the same for every name of one key), and sees
 // every game, in game order.
@@ -75,12 +92,13 @@ class GameAccumulator {
   void raiseDeferredFailures();
 
   // A count done by another instance of the program (CountingPeer): the
-  // one that counted gives, as bytes, the players' rows (with Games and Sum
-  // written) and the kept failures of every game it was given; the other,
-  // which has counted no game, takes them as if it had counted those games
-  // itself, its failures still to raise.
-  std::string takeCounted();
-  void addCounted(std::string_view counted);
+  // one that counted gives the players' rows (with Games and Sum written)
+  // and the kept failures of every game it was given; the other, which has
+  // counted no game, takes them as if it had counted those games itself,
+  // its failures still to raise. Rows that do not fit its table are
+  // refused whole (std::runtime_error).
+  CountedPlayers takeCounted();
+  void addCounted(const CountedPlayers& counted);
 
   // The counts of the parts of a split count, each of which saw every game:
   // their players appended in the order of their first sides (White before
@@ -91,11 +109,7 @@ class GameAccumulator {
   void addParts(std::vector<std::unique_ptr<GameAccumulator>>& parts);
 
  private:
-  struct DeferredFailure {
-    uint64_t side;  // the side's place: twice the game's, plus 1 for Black
-    int field;
-    int line;  // the line of the side being counted (kCountPlace)
-  };
+  using DeferredFailure = CountedPlayers::Failure;
   // What a put into an N field has left there: nothing yet (blank), a
   // number, or the overflow marker (read as 0).
   enum class FieldState : char { Blank, Number, Marker };

@@ -277,11 +277,11 @@ TEST(PlayerAggregationTest, ACountHandedOverIsTakenWholeOrRefused) {
   game.whiteElo = 2000;
   game.blackElo = 99900;  // White's Sum, 100300, overflows: a kept failure
   source.countGame(game);
-  const std::string bytes = source.takeCounted();
+  const CountedPlayers taken = source.takeCounted();
 
   auto whole = createPlayerTable();
   GameAccumulator target(*whole);
-  target.addCounted(bytes);
+  target.addCounted(taken);
   ASSERT_EQ(whole->recordCount(), 2u);
   whole->go(1);
   counted->go(1);
@@ -290,13 +290,12 @@ TEST(PlayerAggregationTest, ACountHandedOverIsTakenWholeOrRefused) {
   target.raiseDeferredFailures();
   EXPECT_EQ(fake.shown(), "Error DBFNTX/1021  Data width error: SUM (Quit, Default) d");
 
-  const size_t row = counted->recordBytes().size();
-  for (size_t cut : {size_t(0), size_t(3), size_t(11), 12 + row, bytes.size() - 1}) {
-    auto table = createPlayerTable();
-    GameAccumulator cutShort(*table);
-    EXPECT_THROW(cutShort.addCounted(std::string_view(bytes).substr(0, cut)), std::runtime_error)
-        << cut;
-  }
+  CountedPlayers cut = taken;
+  cut.rows.pop_back();
+  auto table = createPlayerTable();
+  GameAccumulator cutShort(*table);
+  EXPECT_THROW(cutShort.addCounted(cut), std::runtime_error);
+  EXPECT_EQ(table->recordCount(), 0u);
   // The player table's fields, with a name one byte narrower.
   RecordTable other({{"Player", FieldType::Character, 24},
                      {"Games", FieldType::Numeric, 2},
@@ -308,7 +307,7 @@ TEST(PlayerAggregationTest, ACountHandedOverIsTakenWholeOrRefused) {
       "Ordine_Alfabetico", [](const RecordTable& t, OrderKey& k) { k.text = t.getText(0); },
       Direction::Ascending);
   GameAccumulator narrower(other);
-  EXPECT_THROW(narrower.addCounted(bytes), std::runtime_error);
+  EXPECT_THROW(narrower.addCounted(taken), std::runtime_error);
   EXPECT_EQ(other.recordCount(), 0u);
 }
 

@@ -1,0 +1,20 @@
+// The count's wire format between the run and its peer instance (the web
+// page's second worker, CountingPeer): a count's end (CountedPlayers) as
+// bytes and back. The width of a player's row, the number of players and of
+// kept failures, then each player's row in record order, then each failure;
+// numbers in the instances' own layout (they are the same program). Bytes
+// cut short, or with anything after the last failure, are refused whole.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "rating/player_aggregation.h"
+
+namespace kalvoro {
+
+std::string countedBytes(const CountedPlayers& counted);
+// Throws std::runtime_error for bytes that are not a whole count.
+CountedPlayers countedFromBytes(std::string_view bytes);
+
+}  // namespace kalvoro
