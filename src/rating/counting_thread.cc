@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "intake/uninitialized_array.h"
 #include "platform/threads.h"
 #include "rating/count_wire.h"
 
@@ -35,7 +36,9 @@ void storeForOtherThread(GameRecord& to, const GameRecord& from) {
 
 }  // namespace
 
-CountingThread::Batch::Batch() : games(kBatchGames), parts(kBatchGames) {}
+CountingThread::Batch::Batch()
+    : games(uninitializedArray<GameRecord>(kBatchGames)),
+      parts(uninitializedArray<std::array<uint8_t, 2>>(kBatchGames)) {}
 
 CountingThread::CountingThread(GameAccumulator& accumulator, unsigned parts, PeerStarter peer)
     : accumulator_(accumulator), partsAsked_(std::clamp(parts, 1u, 255u)), startPeer_(peer) {}
@@ -107,7 +110,7 @@ void CountingThread::handOver() {
   if (!started_) start();
   if (peer_) {
     peer_->send(
-        {reinterpret_cast<const char*>(batch_.games.data()), batch_.count * sizeof(GameRecord)});
+        {reinterpret_cast<const char*>(batch_.games.get()), batch_.count * sizeof(GameRecord)});
     batch_.count = 0;
     return;
   }

@@ -65,10 +65,12 @@ class CountingThread {
   static constexpr size_t kResumeAt = kMaxBatches / 2;
 
   // The first `count` of the games are the batch.
+  // Its room is left unwritten until a game is put there: a small file's
+  // count touches a page of it, not all.
   struct Batch {
     Batch();  // room for kBatchGames games
-    std::vector<GameRecord> games;
-    std::vector<std::array<uint8_t, 2>> parts;  // a split count's: the parts of White and Black
+    std::unique_ptr<GameRecord[]> games;
+    std::unique_ptr<std::array<uint8_t, 2>[]> parts;  // a split count's: White's and Black's
     size_t count = 0;
   };
 
