@@ -220,11 +220,19 @@ void CountingThread::run(unsigned thread) {
       // moves its count of games on.
       for (size_t p = thread; p < partCounts_.size(); p += threads) {
         GameAccumulator& count = *partCounts_[p].count;
+        uint64_t passed = 0;
         for (size_t i = 0; i < batch->count; ++i) {
           const auto [white, black] = batch->parts[i];
-          count.countGame(batch->games[i], (white == p ? unsigned(kWhiteSide) : 0u) |
-                                               (black == p ? unsigned(kBlackSide) : 0u));
+          const unsigned sides =
+              (white == p ? unsigned(kWhiteSide) : 0u) | (black == p ? unsigned(kBlackSide) : 0u);
+          if (sides == 0) {
+            ++passed;
+            continue;
+          }
+          count.passGames(std::exchange(passed, 0));
+          count.countGame(batch->games[i], sides);
         }
+        count.passGames(passed);
       }
     } catch (...) {
       {

@@ -168,10 +168,7 @@ unsigned playerPart(const char* name, unsigned parts) {
 }
 
 void GameAccumulator::countGame(const GameRecord& game, unsigned sides) {
-  if (sides == 0) {
-    ++games_;  // a game of none of this part's players
-    return;
-  }
+  if (sides == 0) return passGames(1);
   Ahead& a = *ahead_;
   if (a.queued == kLookAhead) countOldest();
   QueuedGame& queued = a.games[(a.first + a.queued) % kLookAhead];

@@ -86,6 +86,8 @@ class GameAccumulator {
 
   // The game's sides of this count (both, unless the count is split).
   void countGame(const GameRecord& game, unsigned sides = kBothSides);
+  // Games of none of this part's players: they only move the count of games on.
+  void passGames(uint64_t count) { games_ += count; }
   // Counts the games still queued and writes Games and Sum into the table,
   // then raises the kept failures in order at kCountPlace; Quit ends the
   // run at the first one it answers.
