@@ -83,6 +83,16 @@ RangeGames scanRange(const ByteSource& source, RangeReads reads) {
     reads.sizes.after(got);
   }
 
+  // A read that meets a file being cut short may give zero bytes for what
+  // was cut (the pages were let go while it read): only the bytes below the
+  // size the file has after the reads count, and the range then ends the
+  // file, as reading in order would end it there.
+  const uint64_t start = reads.offset - held;
+  if (const std::optional<uint64_t> now = source.size(); now && *now < reads.offset) {
+    held = size_t(std::max(*now, start) - start);
+    if (found.end != RangeEnd::ReadError) found.end = RangeEnd::FileEnd;
+  }
+
   // The first and the last CR LF; a range inside one long line has none.
   char* data = buffer.get() + kBefore;
   size_t first = 0;

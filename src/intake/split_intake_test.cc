@@ -220,5 +220,40 @@ TEST(SplitIntakeTest, AFileThatChangesSizeEndsWhereItsBytesEnd) {
   }
 }
 
+// A file cut short while it is read: a read that meets the cut may give
+// zero bytes for some of what was cut and the old bytes after them. Only
+// the bytes below the size the file has after the reads count: the run ends
+// as reading the cut file in order ends.
+class CutWhileRead : public PlacedSource {
+ public:
+  CutWhileRead(std::string bytes, size_t cut) : PlacedSource(zeroed(bytes, cut)), cut_(cut) {}
+  std::optional<uint64_t> size() const override { return cut_; }
+
+ private:
+  static std::string zeroed(std::string bytes, size_t cut) {
+    for (size_t i = cut; i < std::min(bytes.size(), cut + 500); ++i) bytes[i] = '\0';
+    return bytes;
+  }
+  size_t cut_;
+};
+
+TEST(SplitIntakeTest, AFileCutShortWhileReadEndsAtItsNewSize) {
+  std::mt19937 random(21);
+  const std::string bytes = randomGames(random, 400, false);
+  const size_t cut = bytes.size() / 2;
+  const Observed one = run(bytes.substr(0, cut), {}, "");
+  FakeConsole fake;
+  std::vector<std::string> games;
+  SplitGameLines lines(
+      std::make_unique<CutWhileRead>(bytes, cut), bytes.size(),
+      [&](const GameRecord& game) { games.push_back(textOf(game)); }, SplitShape{3, 64, 32, 4});
+  uint64_t count = 0;
+  SplitEvent event;
+  while (lines.next(count, UINT64_MAX, event) == LineStatus::Line) lines.apply(event);
+  lines.finish();
+  EXPECT_EQ(count, one.count);
+  EXPECT_EQ(games, one.games);
+}
+
 }  // namespace
 }  // namespace kalvoro
