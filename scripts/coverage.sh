@@ -14,7 +14,9 @@
 # library's sort counts tens of branches at one comparison), which measures
 # the inlining rather than the tests. The counters of a test's forked child
 # are written before it ends (tests/support/child_exit.h), for which gcov's
-# dump is linked in.
+# dump is linked in. The counters are updated atomically: the intake's and
+# the count's threads run the same code at once, and plain updates lose
+# counts (gcovr then refuses the negative ones it reads).
 #
 #   scripts/coverage.sh [--check] [BUILD_DIR]   (default build-cov)
 #
@@ -27,7 +29,7 @@ if [ "${1:-}" = --check ]; then check=1; shift; fi
 dir=${1:-build-cov}
 scripts/setup.sh coverage
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALVORO_STATIC=OFF \
-  -DKALVORO_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS=--coverage -Og" \
+  -DKALVORO_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS=--coverage -fprofile-update=atomic -Og" \
   "-DCMAKE_EXE_LINKER_FLAGS=--coverage -Wl,--undefined=__gcov_dump" >/dev/null
 cmake --build "$dir" -j "$(nproc)"
 find "$dir" -name '*.gcda' -delete

@@ -95,20 +95,24 @@ RunShape runShapeFor(unsigned processors) {
 GamePass streamedPass(const RunShape& shape) {
   // Each complete game goes to the counting thread, which counts it into
   // the player table while intake reads on. The thread ends within intake,
-  // so it never outlives the table.
+  // so it never outlives the table. (The branches gcov finds on the lines
+  // that hand the count from one step to the next, and on the steps'
+  // closures that copy it, are the shared and unique pointers' own: whether
+  // one held anything before, whether the process has threads. Coverage
+  // leaves them out.)
   auto accumulator = std::make_shared<std::unique_ptr<GameAccumulator>>();
   return GamePass{
-      [accumulator, shape](const std::string& name, RecordTable& players) {
-        *accumulator = std::make_unique<GameAccumulator>(players);
+      [accumulator, shape](const std::string& name, RecordTable& players) {  // GCOVR_EXCL_BR_LINE
+        *accumulator = std::make_unique<GameAccumulator>(players);           // GCOVR_EXCL_BR_LINE
         CountingThread counting(**accumulator, shape.countParts);
         readGames(
             name, [&counting](const GameRecord& game) { counting.add(game); }, openForReading,
             shape.intake);
         counting.finish();
       },
-      [accumulator](RecordTable&) {
+      [accumulator](RecordTable&) {  // GCOVR_EXCL_BR_LINE
         (*accumulator)->raiseDeferredFailures();
-        accumulator->reset();
+        accumulator->reset();  // GCOVR_EXCL_BR_LINE
       },
   };
 }

@@ -30,9 +30,10 @@ class ReadSizes {
  public:
   explicit ReadSizes(size_t blockSize);
   size_t next() const { return next_; }
-  // After a read of `next()` bytes gave `got`.
+  // After a read of `next()` bytes gave `got` (a count, or minus an error:
+  // only a full read makes the next one larger).
   void after(long got) {
-    if (got > 0 && size_t(got) == next_) next_ = std::min(next_ * 2, block_);
+    if (size_t(got) == next_) next_ = std::min(next_ * 2, block_);
   }
 
  private:
@@ -44,8 +45,10 @@ class ReadSizes {
 // Whole lines read already, in a buffer laid out for a scan: the `size`
 // bytes of the lines (the last ending in CR LF) from `begin`, which is at
 // least kHeldBefore, after a byte that is not CR, and kScanReach zero bytes
-// after them.
-struct HeldLines {
+// after them. (The branches gcov finds on its first line are those of its
+// buffer's implicit moves and release, whether it holds anything: coverage
+// leaves them out.)
+struct HeldLines {  // GCOVR_EXCL_BR_LINE
   static constexpr size_t kHeldBefore = kScanWindow;
   std::unique_ptr<char[]> buffer;
   size_t begin = kHeldBefore;

@@ -1,5 +1,5 @@
-// The processors of the process's affinity mask; where the mask cannot be
-// read (a system without it), the processors online.
+// The processors of the process's affinity mask (Linux); elsewhere the
+// processors online.
 #include <sched.h>
 #include <unistd.h>
 
@@ -11,13 +11,14 @@ unsigned processorCount() {
 #if defined(__linux__)
   cpu_set_t set;
   CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    int count = CPU_COUNT(&set);
-    if (count > 0) return unsigned(count);
-  }
+  // Reading the mask of the calling thread itself does not fail; a mask
+  // that cannot be read would count as one processor.
+  const long count =
+      sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;  // GCOVR_EXCL_BR_LINE
+#else
+  const long count = sysconf(_SC_NPROCESSORS_ONLN);
 #endif
-  long online = sysconf(_SC_NPROCESSORS_ONLN);
-  return online > 0 ? unsigned(online) : 1;
+  return count > 1 ? unsigned(count) : 1;
 }
 
 }  // namespace kalvoro
