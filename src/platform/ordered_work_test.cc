@@ -57,11 +57,29 @@ TEST(OrderedWorkTest, ResultsComeInTheOrderTheJobsWerePut) {
       if (depth == 1) {
         EXPECT_EQ(by, std::set{std::this_thread::get_id()});
       }
-      if (threads >= 3 && depth >= 5) {
-        EXPECT_GT(by.size(), 1u) << "no worker did a job";
-      }
     }
   }
+}
+
+// Workers begin the jobs after the oldest while it is being worked on: the
+// first job waits until the second has begun, which only a worker can
+// begin (the taker begins only the oldest), whoever does the first.
+TEST(OrderedWorkTest, WorkersBeginLaterJobsWhileTheOldestIsWorkedOn) {
+  std::atomic<bool> secondBegun{false};
+  OrderedWork<int, bool> work(
+      [&secondBegun](int job) {
+        if (job == 1) secondBegun = true;
+        if (job != 0) return true;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!secondBegun && std::chrono::steady_clock::now() < giveUp)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return secondBegun.load();
+      },
+      2, 3);
+  for (int job = 0; job < 3; ++job) work.put(job);
+  EXPECT_TRUE(work.take()) << "no worker began the second job";
+  EXPECT_TRUE(work.take());
+  EXPECT_TRUE(work.take());
 }
 
 // A job moved in by ownership, and a result moved out.
