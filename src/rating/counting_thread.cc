@@ -74,7 +74,7 @@ void CountingThread::start() {
     for (unsigned p = 0; p < partsAsked_; ++p) {
       Part part;
       part.players = createPlayerTable();
-      part.count = std::make_unique<GameAccumulator>(*part.players);
+      part.count = std::make_unique<GameAccumulator>(*part.players, true);
       partCounts_.push_back(std::move(part));
     }
   }

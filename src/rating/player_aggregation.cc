@@ -146,12 +146,13 @@ size_t tallyWidth(const RecordTable& players, int field) {
 
 }  // namespace
 
-GameAccumulator::GameAccumulator(RecordTable& players)
+GameAccumulator::GameAccumulator(RecordTable& players, bool part)
     : players_(players),
       lookup_(lookupIndexOf(players)),
       ahead_(std::make_unique<Ahead>()),
       gamesWidth_(tallyWidth(players, kGames)),
-      sumWidth_(tallyWidth(players, kSum)) {}
+      sumWidth_(tallyWidth(players, kSum)),
+      part_(part) {}
 
 GameAccumulator::~GameAccumulator() = default;
 
@@ -247,7 +248,7 @@ void GameAccumulator::countSide(std::string_view name, std::string_view key, uin
       players_.put(kPlayer, name);
       players_.put(kElo, ownElo);
       tallies_.emplace_back();
-      firstSides_.push_back(side);
+      if (part_) firstSides_.push_back(side);
     }
     record = players_.recordNumber();
   }

@@ -79,7 +79,9 @@ enum CountedSides : unsigned { kWhiteSide = 1, kBlackSide = 2, kBothSides = 3 };
 // in some thousands of a player's games.
 class GameAccumulator {
  public:
-  explicit GameAccumulator(RecordTable& players);
+  // A part of a split count (`part`) keeps each player's first side's
+  // place for addParts; the count of every game has no use for it.
+  explicit GameAccumulator(RecordTable& players, bool part = false);
   ~GameAccumulator();
   GameAccumulator(const GameAccumulator&) = delete;
   GameAccumulator& operator=(const GameAccumulator&) = delete;
@@ -139,9 +141,11 @@ class GameAccumulator {
   std::unique_ptr<Ahead> ahead_;
   size_t gamesWidth_;  // the N fields' widths, as tallyWidth holds them
   size_t sumWidth_;
-  BlockVector<Tally> tallies_;        // by record number - 1
-  std::vector<uint64_t> firstSides_;  // by record number - 1: the player's first side's place
-  uint64_t games_ = 0;                // the games given, counted or queued
+  BlockVector<Tally> tallies_;  // by record number - 1
+  const bool part_;
+  std::vector<uint64_t>
+      firstSides_;      // a part's, by record number - 1: the player's first side's place
+  uint64_t games_ = 0;  // the games given, counted or queued
   int line_ = 0;
   std::vector<DeferredFailure> deferred_;
 };
