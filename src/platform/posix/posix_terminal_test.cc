@@ -313,6 +313,8 @@ TEST(PosixTerminal, MouseReportsFollowASuspension) {
     say(report, "done;");
   });
   std::string shown;
+  // Takes what the terminal has been sent so far. The resumed child writes
+  // when it is next scheduled, so a check for what it sends waits for it.
   auto readShown = [&] {
     char buf[4096];
     pollfd p{child.master_, POLLIN, 0};
@@ -329,7 +331,13 @@ TEST(PosixTerminal, MouseReportsFollowASuspension) {
   };
   const std::string on = "\x1b[?1000h\x1b[?1006h", off = "\x1b[?1006l\x1b[?1000l";
   pid_t job = 0;
-  auto suspendAndResume = [&] {
+  // The suspend key makes the terminal drop output not yet read (no NOFLSH),
+  // so what the child sent before it is read first, up to what it last sent.
+  auto suspendAndResume = [&](std::string_view lastSent, size_t times) {
+    EXPECT_TRUE(eventually([&] {
+      readShown();
+      return count(lastSent) >= times;
+    }));
     say(child.master_, "\x1a");
     EXPECT_TRUE(eventually([&] { return processState(job) == 'T'; }));
     ::kill(-job, SIGCONT);
@@ -337,17 +345,21 @@ TEST(PosixTerminal, MouseReportsFollowASuspension) {
   };
   ASSERT_TRUE(child.waitFor("on;"));
   ASSERT_EQ(::ioctl(child.master_, TIOCGPGRP, &job), 0);
-  suspendAndResume();
-  readShown();
+  suspendAndResume(on, 1);
+  EXPECT_TRUE(eventually([&] {
+    readShown();
+    return count(on) >= 2;
+  }));
   EXPECT_EQ(count(on), 2u);   // switched on, and again on resuming
   EXPECT_EQ(count(off), 1u);  // on suspending
   say(child.master_, "x");
   ASSERT_TRUE(child.waitFor("off;"));
-  suspendAndResume();
-  readShown();
-  EXPECT_EQ(count(on), 2u);
+  suspendAndResume(off, 2);
   say(child.master_, "y");
   EXPECT_TRUE(child.waitFor("done;")) << child.reported();
+  // Everything the child sent after its second resumption came before "done;".
+  readShown();
+  EXPECT_EQ(count(on), 2u);  // not switched on again while off
   EXPECT_EQ(child.exitStatus(), 0);
 }
 
