@@ -3,7 +3,8 @@
 // benchmark (scripts/ci_checks.sh runs it with warnings as errors). The
 // page's modules run in the browser, in the page or in its workers; the
 // scripts around them in node. web_host.js is not JavaScript but an
-// emscripten library, with the preprocessor's lines among its own.
+// emscripten library, with the preprocessor's lines among its own: it only
+// binds the C calls to host_calls.js, which is checked here.
 import js from '@eslint/js';
 import globals from 'globals';
 
@@ -23,13 +24,17 @@ export default [
     },
   },
   {
-    // Appended to the program's script by emscripten: a script, with its names.
-    files: ['src/platform/web/peer_job.js'],
+    // Appended to the program's script by emscripten: scripts, with its names
+    // (program_globals.d.ts).
+    files: ['src/platform/web/peer_job.js', 'src/platform/web/host_calls.js'],
     languageOptions: {
       sourceType: 'script',
       globals: {
+        ...globals.browser,
         Module: 'writable',
         HEAPU8: 'readonly',
+        kalvoroErrno: 'readonly',
+        kalvoroWait: 'readonly',
         _malloc: 'readonly',
         _free: 'readonly',
         _kalvoroPeerOpen: 'readonly',

@@ -20,14 +20,17 @@
 set(kalvoro_web_dir ${CMAKE_SOURCE_DIR}/src/platform/web)
 set(kalvoro_web_waits kalvoroHostReadKeys,kalvoroHostRead,kalvoroHostCreate,kalvoroHostWrite,kalvoroHostCloseListing,kalvoroHostPeerFinish)
 # What links against the platform layer: the host's calls and their waits.
+# (An option given twice, as --post-js is, is kept whole by SHELL:; CMake
+# would otherwise drop the second as a duplicate.)
 set(kalvoro_web_host_link --js-library ${kalvoro_web_dir}/web_host.js
+  "SHELL:--post-js ${kalvoro_web_dir}/host_calls.js"
   -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sEXIT_RUNTIME=1)
 if(NOT KALVORO_WEB_SUSPEND STREQUAL "jspi")
   list(APPEND kalvoro_web_host_link -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
     "-sASYNCIFY_IMPORTS=[${kalvoro_web_waits}]")
 endif()
 set(kalvoro_web_link ${kalvoro_web_host_link}
-  --post-js ${kalvoro_web_dir}/peer_job.js
+  "SHELL:--post-js ${kalvoro_web_dir}/peer_job.js"
   -sMODULARIZE=1 -sEXPORT_NAME=createKalvoro -sINVOKE_RUN=0
   -sENVIRONMENT=worker,node -sDYNAMIC_EXECUTION=0 -sFILESYSTEM=0 -sINITIAL_MEMORY=16MB
   "-sEXPORTED_FUNCTIONS=[_main,_malloc,_free,_kalvoroWebKeyBytes,_kalvoroWebClickBytes,_kalvoroWebGlyph,_kalvoroPeerOpen,_kalvoroPeerTake,_kalvoroPeerFinish,_kalvoroPeerAnswer,_kalvoroPeerClose]"
@@ -36,7 +39,7 @@ target_link_options(kalvoro PRIVATE ${kalvoro_web_link})
 # The peer's entry (platform/peer.h), beside main.
 target_sources(kalvoro PRIVATE ${CMAKE_SOURCE_DIR}/src/app/peer_main.cc)
 set_target_properties(kalvoro PROPERTIES SUFFIX ".js"
-  LINK_DEPENDS "${kalvoro_web_dir}/web_host.js;${kalvoro_web_dir}/peer_job.js")
+  LINK_DEPENDS "${kalvoro_web_dir}/web_host.js;${kalvoro_web_dir}/host_calls.js;${kalvoro_web_dir}/peer_job.js")
 if(KALVORO_WEB_SUSPEND STREQUAL "jspi")
   return()
 endif()
@@ -91,5 +94,6 @@ add_executable(web_unit_tests
 target_include_directories(web_unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR})
 target_link_libraries(web_unit_tests PRIVATE kalvoro_intake GTest::gtest GTest::gtest_main)
 target_link_options(web_unit_tests PRIVATE ${kalvoro_web_host_link} -sENVIRONMENT=node)
-set_target_properties(web_unit_tests PROPERTIES LINK_DEPENDS ${kalvoro_web_dir}/web_host.js)
+set_target_properties(web_unit_tests PROPERTIES
+  LINK_DEPENDS "${kalvoro_web_dir}/web_host.js;${kalvoro_web_dir}/host_calls.js")
 add_test(NAME web_unit_tests COMMAND node --no-experimental-fetch $<TARGET_FILE:web_unit_tests>)

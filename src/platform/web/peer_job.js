@@ -11,6 +11,7 @@ Module['peerJob'] = function () {
   var buffer = 0,
     capacity = 0;
   return {
+    /** @param {Uint8Array} bytes */
     take: function (bytes) {
       if (failed) return;
       if (bytes.length > capacity) {

@@ -1,11 +1,9 @@
-// The host calls of web_host.h, as an emscripten library: each one hands
-// its work to the host object the embedder gives the module as
-// `kalvoroHost` (run_host.mjs in the page, tests/web/run_in_node.mjs in
-// node). The host names an error by its errno name ("EACCES"); this turns it
-// into the C library's number. The calls that may wait (a key; a slice of
-// the game file; a listing file in a folder the user picked) complete at
-// once when the host answers at once, else, through Asyncify or JS promise
-// integration as the build has it, once the host's answer comes.
+// The host calls of web_host.h, as an emscripten library. Each C call is
+// bound to its function in host_calls.js (appended to the program's script,
+// and type-checked and linted as the page's modules are), which does the
+// work; this file keeps only what needs emscripten's preprocessor: the C
+// library's errno numbers, and the wait, which suspends the program
+// through Asyncify or JS promise integration as the build has it.
 mergeInto(LibraryManager.library, {
   $kalvoroErrno: {
     EACCES: {{{ cDefine('EACCES') }}},
@@ -15,10 +13,6 @@ mergeInto(LibraryManager.library, {
     ENOSPC: {{{ cDefine('ENOSPC') }}},
     EINVAL: {{{ cDefine('EINVAL') }}},
     EIO: {{{ cDefine('EIO') }}},
-  },
-  $kalvoroError__deps: ['$kalvoroErrno'],
-  $kalvoroError: function(name) {
-    return kalvoroErrno[name] || kalvoroErrno.EIO;
   },
 #if ASYNCIFY
   $kalvoroWait__deps: ['$Asyncify'],
@@ -47,101 +41,49 @@ mergeInto(LibraryManager.library, {
   },
 #endif
 
-  kalvoroHostHasGrid: function() { return Module['kalvoroHost'].rows > 0 ? 1 : 0; },
-  kalvoroHostRows: function() { return Module['kalvoroHost'].rows; },
-  kalvoroHostCols: function() { return Module['kalvoroHost'].cols; },
-  kalvoroHostWriteOutput: function(bytes, size) {
-    Module['kalvoroHost'].output(HEAPU8.slice(bytes, bytes + size));
-  },
-  kalvoroHostWriteError: function(bytes, size) {
-    Module['kalvoroHost'].error(HEAPU8.slice(bytes, bytes + size));
-  },
-  kalvoroHostShowCells: function(cells, rows, cols, cursorRow, cursorCol, bells) {
-    Module['kalvoroHost'].showCells(HEAPU8.slice(cells, cells + rows * cols * 2), rows, cols,
-                                    cursorRow, cursorCol, bells);
-  },
-  kalvoroHostReadKeys__deps: ['$kalvoroWait'],
-  kalvoroHostReadKeys: function(buf, capacity, timeoutMs) {
-    return kalvoroWait(function(done) {
-      Module['kalvoroHost'].readKeys(capacity, timeoutMs, function(bytes) {
-        if (bytes === null) return done(-1);
-        HEAPU8.set(bytes, buf);
-        done(bytes.length);
-      });
-    });
-  },
-  kalvoroHostNow: function() { return Module['kalvoroHost'].now(); },
-  kalvoroHostMouseReporting: function(on) { Module['kalvoroHost'].mouseReporting(on !== 0); },
-
-  kalvoroHostFileExists: function(name) {
-    return Module['kalvoroHost'].fileExists(UTF8ToString(name)) ? 1 : 0;
-  },
-  kalvoroHostFileName: function(index, buf, capacity) {
-    var name = Module['kalvoroHost'].fileName(index);
-    if (name === null) return -1;
-    var size = lengthBytesUTF8(name);
-    if (size + 1 > capacity) return 0;
-    stringToUTF8(name, buf, capacity);
-    return size;
-  },
-  kalvoroHostOpen__deps: ['$kalvoroError'],
-  kalvoroHostOpen: function(name) {
-    var r = Module['kalvoroHost'].open(UTF8ToString(name));
-    return typeof r === 'string' ? -kalvoroError(r) : r;
-  },
-  kalvoroHostRead__deps: ['$kalvoroWait', '$kalvoroError'],
-  kalvoroHostRead: function(handle, buf, size) {
-    // The host copies the bytes in (put) before it completes the read
-    // (done), so that it may reuse their buffer as soon as they are in.
-    return kalvoroWait(function(done) {
-      Module['kalvoroHost'].read(handle, size, function(bytes) { HEAPU8.set(bytes, buf); },
-                                 function(r) { done(typeof r === 'string' ? -kalvoroError(r) : r); });
-    });
-  },
-  kalvoroHostClose: function(handle) { Module['kalvoroHost'].close(handle); },
-
-  kalvoroHostCreate__deps: ['$kalvoroWait', '$kalvoroError'],
-  kalvoroHostCreate: function(name) {
-    var fileName = UTF8ToString(name);
-    return kalvoroWait(function(done) {
-      Module['kalvoroHost'].create(fileName, function(r) {
-        done(typeof r === 'string' ? -kalvoroError(r) : r);
-      });
-    });
-  },
-  kalvoroHostWrite__deps: ['$kalvoroWait', '$kalvoroError'],
-  kalvoroHostWrite: function(handle, bytes, size) {
-    var data = HEAPU8.slice(bytes, bytes + size);
-    return kalvoroWait(function(done) {
-      Module['kalvoroHost'].write(handle, data, function(r) { done(r ? kalvoroError(r) : 0); });
-    });
-  },
-  kalvoroHostCloseListing__deps: ['$kalvoroWait', '$kalvoroError'],
-  kalvoroHostCloseListing: function(handle) {
-    return kalvoroWait(function(done) {
-      Module['kalvoroHost'].closeListing(handle, function(r) { done(r ? kalvoroError(r) : 0); });
-    });
-  },
-  kalvoroHostRemove: function(name) { Module['kalvoroHost'].remove(UTF8ToString(name)); },
-
-  kalvoroHostPeerStart: function() { return Module['kalvoroHost'].peerStart() ? 1 : 0; },
-  // The bytes are the module's own, valid only during the call: the host
-  // copies them.
-  kalvoroHostPeerSend: function(bytes, size) {
-    Module['kalvoroHost'].peerSend(HEAPU8.subarray(bytes, bytes + size));
-  },
-  // The answer waits in the host until takeAnswer copies it in.
-  kalvoroHostPeerFinish__deps: ['$kalvoroWait'],
-  kalvoroHostPeerFinish: function() {
-    return kalvoroWait(function(done) {
-      Module['kalvoroHost'].peerFinish(function(answer) {
-        Module['kalvoroPeerAnswer'] = answer;
-        done(answer === null ? -1 : answer.length);
-      });
-    });
-  },
-  kalvoroHostPeerTakeAnswer: function(buf) {
-    HEAPU8.set(Module['kalvoroPeerAnswer'], buf);
-    Module['kalvoroPeerAnswer'] = null;
-  },
+  // Each call brings in the library's names that host_calls.js uses.
+  kalvoroHostHasGrid__deps: ['$kalvoroWait', '$kalvoroErrno'],
+  kalvoroHostHasGrid: function() { return kalvoroHostCalls.hasGrid(); },
+  kalvoroHostRows__deps: ['$kalvoroWait', '$kalvoroErrno'],
+  kalvoroHostRows: function() { return kalvoroHostCalls.rows(); },
+  kalvoroHostCols__deps: ['$kalvoroWait', '$kalvoroErrno'],
+  kalvoroHostCols: function() { return kalvoroHostCalls.cols(); },
+  kalvoroHostWriteOutput__deps: ['$kalvoroWait', '$kalvoroErrno'],
+  kalvoroHostWriteOutput: function(bytes, size) { return kalvoroHostCalls.writeOutput(bytes, size); },
+  kalvoroHostWriteError__deps: ['$kalvoroWait', '$kalvoroErrno'],
+  kalvoroHostWriteError: function(bytes, size) { return kalvoroHostCalls.writeError(bytes, size); },
+  kalvoroHostShowCells__deps: ['$kalvoroWait', '$kalvoroErrno'],
+  kalvoroHostShowCells: function(cells, rows, cols, cursorRow, cursorCol, bells) { return kalvoroHostCalls.showCells(cells, rows, cols, cursorRow, cursorCol, bells); },
+  kalvoroHostReadKeys__deps: ['$kalvoroWait', '$kalvoroErrno'],
+  kalvoroHostReadKeys: function(buf, capacity, timeoutMs) { return kalvoroHostCalls.readKeys(buf, capacity, timeoutMs); },
+  kalvoroHostNow__deps: ['$kalvoroWait', '$kalvoroErrno'],
+  kalvoroHostNow: function() { return kalvoroHostCalls.now(); },
+  kalvoroHostMouseReporting__deps: ['$kalvoroWait', '$kalvoroErrno'],
+  kalvoroHostMouseReporting: function(on) { return kalvoroHostCalls.mouseReporting(on); },
+  kalvoroHostFileExists__deps: ['$kalvoroWait', '$kalvoroErrno'],
+  kalvoroHostFileExists: function(name) { return kalvoroHostCalls.fileExists(name); },
+  kalvoroHostFileName__deps: ['$kalvoroWait', '$kalvoroErrno'],
+  kalvoroHostFileName: function(index, buf, capacity) { return kalvoroHostCalls.fileName(index, buf, capacity); },
+  kalvoroHostOpen__deps: ['$kalvoroWait', '$kalvoroErrno'],
+  kalvoroHostOpen: function(name) { return kalvoroHostCalls.open(name); },
+  kalvoroHostRead__deps: ['$kalvoroWait', '$kalvoroErrno'],
+  kalvoroHostRead: function(handle, buf, size) { return kalvoroHostCalls.read(handle, buf, size); },
+  kalvoroHostClose__deps: ['$kalvoroWait', '$kalvoroErrno'],
+  kalvoroHostClose: function(handle) { return kalvoroHostCalls.close(handle); },
+  kalvoroHostCreate__deps: ['$kalvoroWait', '$kalvoroErrno'],
+  kalvoroHostCreate: function(name) { return kalvoroHostCalls.create(name); },
+  kalvoroHostWrite__deps: ['$kalvoroWait', '$kalvoroErrno'],
+  kalvoroHostWrite: function(handle, bytes, size) { return kalvoroHostCalls.write(handle, bytes, size); },
+  kalvoroHostCloseListing__deps: ['$kalvoroWait', '$kalvoroErrno'],
+  kalvoroHostCloseListing: function(handle) { return kalvoroHostCalls.closeListing(handle); },
+  kalvoroHostRemove__deps: ['$kalvoroWait', '$kalvoroErrno'],
+  kalvoroHostRemove: function(name) { return kalvoroHostCalls.remove(name); },
+  kalvoroHostPeerStart__deps: ['$kalvoroWait', '$kalvoroErrno'],
+  kalvoroHostPeerStart: function() { return kalvoroHostCalls.peerStart(); },
+  kalvoroHostPeerSend__deps: ['$kalvoroWait', '$kalvoroErrno'],
+  kalvoroHostPeerSend: function(bytes, size) { return kalvoroHostCalls.peerSend(bytes, size); },
+  kalvoroHostPeerFinish__deps: ['$kalvoroWait', '$kalvoroErrno'],
+  kalvoroHostPeerFinish: function() { return kalvoroHostCalls.peerFinish(); },
+  kalvoroHostPeerTakeAnswer__deps: ['$kalvoroWait', '$kalvoroErrno'],
+  kalvoroHostPeerTakeAnswer: function(buf) { return kalvoroHostCalls.peerTakeAnswer(buf); },
 });

@@ -1,8 +1,11 @@
-// What emscripten's script gives peer_job.js, which it appends to the
-// program's script (--post-js): the module object, its memory, and the
-// program's exports of app/peer_main.cc.
+// What emscripten's script gives the scripts it appends to the program's
+// own (--post-js: host_calls.js, peer_job.js): the module object, its
+// memory, web_host.js's names and the program's exports of
+// app/peer_main.cc.
 declare var Module: Record<string, any>;
 declare var HEAPU8: Uint8Array;
+declare var kalvoroErrno: Record<string, number>;
+declare function kalvoroWait(start: (done: (value: number) => void) => void): number | Promise<number>;
 declare function _malloc(size: number): number;
 declare function _free(at: number): void;
 declare function _kalvoroPeerOpen(): number;
