@@ -129,6 +129,22 @@ void startJob(Child& child, int rows, int cols, const Body& body) {
   child.report_ = report[0];
 }
 
+// Runs `body` in a child process in a session of its own, without a
+// controlling terminal; `body` sets up the standard streams it needs.
+void startDetached(Child& child, const Body& body) {
+  int report[2];
+  ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+  child.pid_ = ::fork();
+  if (child.pid_ == 0) {
+    ::setsid();
+    ::close(report[0]);
+    body(report[1]);
+    testing::endChild(0);
+  }
+  ::close(report[1]);
+  child.report_ = report[0];
+}
+
 termios modesOf(int fd) {
   termios t{};
   ::tcgetattr(fd, &t);
@@ -367,18 +383,14 @@ TEST(PosixTerminal, MouseReportsFollowASuspension) {
 // input the keyboard, there is no mouse, signals still wake a wait, and a
 // closed standard output does not kill the program.
 TEST(PosixTerminal, WithoutTerminal) {
-  int in[2], out[2], report[2];
+  int in[2], out[2];
   ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
   ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
-  ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
   Child child;
-  child.pid_ = ::fork();
-  if (child.pid_ == 0) {
-    ::setsid();
+  startDetached(child, [&](int r) {
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
-    for (int fd : {in[1], out[0], report[0]}) ::close(fd);
-    int r = report[1];
+    for (int fd : {in[1], out[0]}) ::close(fd);
     std::unique_ptr<Terminal> t = openConsoleTerminal();
     say(r, "grid=" + std::to_string(t->hasGrid()) + ";");
     t->setMouseReporting(true);  // no terminal, no mouse: nothing is written
@@ -394,10 +406,8 @@ TEST(PosixTerminal, WithoutTerminal) {
     say(r, std::string(status == ReadStatus::End ? "end" : "data") + ";");
     t->writeDevice(std::string(100000, 'x'));
     say(r, "alive;");
-    testing::endChild(0);
-  }
-  for (int fd : {in[0], out[1], report[1]}) ::close(fd);
-  child.report_ = report[0];
+  });
+  for (int fd : {in[0], out[1]}) ::close(fd);
   ASSERT_TRUE(child.waitFor("grid=0;"));
   char buf[16] = {};
   ASSERT_EQ(::read(out[0], buf, 5), 5);
@@ -418,31 +428,20 @@ TEST(PosixTerminal, WithoutTerminal) {
 // standard input is /dev/null, which is always readable and always at its
 // end.
 TEST(PosixTerminal, TheEndOfInputAfterASignalIsTheEnd) {
-  int report[2];
-  ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
   Child child;
-  child.pid_ = ::fork();
-  if (child.pid_ == 0) {
-    ::setsid();
+  startDetached(child, [](int r) {
     int null = ::open("/dev/null", O_RDONLY);
     if (null < 0 || ::dup2(null, 0) < 0) testing::endChild(10);
-    ::close(report[0]);
-    int r = report[1];
-    {
-      std::unique_ptr<Terminal> t = openConsoleTerminal();
-      ::raise(SIGTERM);
-      say(r, "signal=" + std::to_string(t->takeSignal()) + ";");
-      std::string keys;
-      ReadStatus status = ReadStatus::Nothing;
-      for (int i = 0; i < 3 && status == ReadStatus::Nothing; ++i) {
-        status = t->readKeyboard(keys, 5000);
-      }
-      say(r, std::string(status == ReadStatus::End ? "end" : "not the end") + ";");
+    std::unique_ptr<Terminal> t = openConsoleTerminal();
+    ::raise(SIGTERM);
+    say(r, "signal=" + std::to_string(t->takeSignal()) + ";");
+    std::string keys;
+    ReadStatus status = ReadStatus::Nothing;
+    for (int i = 0; i < 3 && status == ReadStatus::Nothing; ++i) {
+      status = t->readKeyboard(keys, 5000);
     }
-    testing::endChild(0);
-  }
-  ::close(report[1]);
-  child.report_ = report[0];
+    say(r, std::string(status == ReadStatus::End ? "end" : "not the end") + ";");
+  });
   EXPECT_TRUE(child.waitFor("signal=15;end;")) << child.reported();
   EXPECT_EQ(child.exitStatus(), 0);
 }
@@ -451,26 +450,17 @@ TEST(PosixTerminal, TheEndOfInputAfterASignalIsTheEnd) {
 // non-blocking) still receives every byte: a write that finds the pipe full
 // waits until it has room.
 TEST(PosixTerminal, AFullNonBlockingOutputGetsEveryByte) {
-  int out[2], report[2];
+  int out[2];
   ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
-  ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
   Child child;
-  child.pid_ = ::fork();
-  if (child.pid_ == 0) {
-    ::setsid();
+  startDetached(child, [&out](int r) {
     ::dup2(out[1], 1);
     ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) | O_NONBLOCK);
-    for (int fd : {out[0], out[1], report[0]}) ::close(fd);
-    {
-      std::unique_ptr<Terminal> t = openConsoleTerminal();
-      t->writeDevice(std::string(300000, 'x'));
-    }
-    say(report[1], "written;");
-    testing::endChild(0);
-  }
+    for (int fd : {out[0], out[1]}) ::close(fd);
+    openConsoleTerminal()->writeDevice(std::string(300000, 'x'));
+    say(r, "written;");
+  });
   ::close(out[1]);
-  ::close(report[1]);
-  child.report_ = report[0];
   std::this_thread::sleep_for(100ms);  // the pipe fills meanwhile
   std::string got;
   char buf[65536];
@@ -483,13 +473,8 @@ TEST(PosixTerminal, AFullNonBlockingOutputGetsEveryByte) {
 
 // A terminal opened and handed back leaves no descriptor open behind it.
 TEST(PosixTerminal, HandedBackItLeavesNothingOpen) {
-  int report[2];
-  ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
   Child child;
-  child.pid_ = ::fork();
-  if (child.pid_ == 0) {
-    ::setsid();
-    ::close(report[0]);
+  startDetached(child, [](int r) {
     auto openFiles = [] {
       size_t count = 0;
       for ([[maybe_unused]] const auto& entry :
@@ -499,11 +484,8 @@ TEST(PosixTerminal, HandedBackItLeavesNothingOpen) {
     };
     const size_t before = openFiles();
     for (int i = 0; i < 10; ++i) openConsoleTerminal().reset();
-    say(report[1], "open=" + std::to_string(openFiles() - before) + ";");
-    testing::endChild(0);
-  }
-  ::close(report[1]);
-  child.report_ = report[0];
+    say(r, "open=" + std::to_string(openFiles() - before) + ";");
+  });
   EXPECT_TRUE(child.waitFor("open=0;")) << child.reported();
   EXPECT_EQ(child.exitStatus(), 0);
 }
