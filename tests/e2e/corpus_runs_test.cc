@@ -99,9 +99,10 @@ TEST(CorpusRuns, TheSameBytesFromTheLinuxAndTheWindowsProgram) {
     pairs[i].decoded = true;
     pairs[i].onLinux = runIn(input, linuxProgramCommand({"g.pgn"}));
     // A Windows run is run again only when Wine or the launcher says that
-    // the program was not run through (wineFailure); a run that shows
-    // nothing, ends early or hangs is the program's own result and compared
-    // as it is. Every retry is logged with its reason.
+    // the program was not run through, or Wine's own process failed as it
+    // exited (wineFailure); each run is in a folder of its own. A run that
+    // shows nothing, ends early or hangs is the program's own result and
+    // compared as it is. Every retry is logged with its reason.
     for (int attempt = 1;; ++attempt) {
       TempDir reportDir;
       const std::string report = reportDir.file("report");

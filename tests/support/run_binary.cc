@@ -96,6 +96,8 @@ std::vector<std::string> kalvoroCommandLine(const std::string& commandLine) {
 WineFailure wineFailure(const RunResult& r, const std::string& launchReport) {
   if (size_t at = r.err.find("wine client error"); at != std::string::npos)
     return {r.err.substr(at, r.err.find('\n', at) - at), false};
+  if (size_t at = r.err.find("Inconsistency detected by ld.so"); at != std::string::npos)
+    return {r.err.substr(at, r.err.find('\n', at) - at), true};
   if (r.status == 121 && r.err.starts_with("launch: "))
     return {r.err.substr(0, r.err.find('\n')), false};
   if (launchReport.find("ran ") == std::string::npos && r.status < 128) {

@@ -73,8 +73,11 @@ std::vector<std::string> linuxProgramCommand(const std::vector<std::string>& arg
 // the program, and reports (`launchReport`, the file KALVORO_LAUNCH_REPORT
 // names) that it started and that the program ended: a run that ended by
 // itself without the end in the report was never run through by Wine. A
-// run killed at the timeout is the program's own. `programMayHaveRun` is
-// false when the program cannot have started at all.
+// run killed at the timeout is the program's own. The Linux loader of
+// Wine's own process may fail an assertion as that process exits ("Inconsistency
+// detected by ld.so"), which it writes to the error stream after all the
+// program wrote. `programMayHaveRun` is false when the program cannot have
+// started at all.
 struct WineFailure {
   std::string reason;
   bool programMayHaveRun = false;
