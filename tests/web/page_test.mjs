@@ -26,6 +26,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { nameText } from '../../src/platform/web/name_text.mjs';
 import { launchChromium } from './chromium.mjs';
 
 const options = {};
@@ -144,10 +145,10 @@ async function openPage(url = fileUrl, { beforeLoad = null, ownChoice = false } 
   return page;
 }
 
-// Chooses `file` in the page's file input `selector`, as a user does.
-async function chooseFile(page, selector, file) {
+// Chooses files in the page's file input `selector`, as a user does.
+async function chooseFile(page, selector, ...files) {
   const input = /** @type {import('puppeteer-core').ElementHandle<HTMLInputElement>} */ (await page.$(selector));
-  await input.uploadFile(file);
+  await input.uploadFile(...files);
 }
 
 // Starts a run on bytes made into a file in the page, with keys typed ahead.
@@ -226,6 +227,32 @@ async function clickLabel(page, label) {
     };
   });
   await page.mouse.click(box.x + ((col + 0.5) * box.width) / 80, box.y + ((row + 0.5) * box.height) / 25);
+}
+
+// The players' table as the page shows it: each row in the document, as
+// its cells' texts.
+async function tableRows(page) {
+  return page.evaluate(() =>
+    Array.from(document.querySelectorAll('#results .resultsSpacer .resultsRow'), (row) =>
+      Array.from(row.children, (cell) => cell.textContent),
+    ),
+  );
+}
+
+// A listing's players (its text as latin1) in its order, as the table shows
+// them: the name decoded for reading, then Elo, Kalv, Diff and Games.
+function listingRows(text) {
+  const rows = [];
+  for (let at = 0; at + 53 < text.length; at += 53) {
+    const name = nameText(Buffer.from(text.slice(at + 3, at + 28), 'latin1'));
+    rows.push([name, ...[29, 35, 41, 47].map((p) => String(Number(text.slice(at + p, at + p + 5))))]);
+  }
+  return rows;
+}
+
+// Sorts the table by a column, by its button.
+async function sortTable(page, column) {
+  await page.click(`#results button.${column}`);
 }
 
 // --- comparisons ----------------------------------------------------------
@@ -324,6 +351,100 @@ test('the shipped page by its controls: the example, its listings downloaded', a
   for (const [name, bytes] of Object.entries(downloaded)) {
     if (bytes.toString('latin1') !== linuxExample.listings[name]) throw new Error(`${name} differs`);
   }
+  await page.close();
+});
+
+test("the results as a table: the example's players, sorted as each listing, filtered by games", async () => {
+  const page = await openPage();
+  await runExample(page, 'the example');
+  await page.waitForFunction(() => !document.getElementById('results').hidden, { timeout: 10000, polling: 20 });
+  const listings = linuxExample.listings;
+  for (const [column, listing] of [
+    ['elo', 'kalv-elo.txt'],
+    ['kalv', 'kalv-kalv.txt'],
+    ['diff', 'kalv-diff.txt'],
+    ['player', 'kalv-alphab.txt'],
+  ]) {
+    await sortTable(page, column);
+    const shown = JSON.stringify(await tableRows(page));
+    if (shown !== JSON.stringify(listingRows(listings[listing]))) {
+      throw new Error(`sorted by ${column}, the table shows ${shown}, not ${listing}`);
+    }
+  }
+  // Player again: the reverse; Games: most games first, equal counts by name.
+  await sortTable(page, 'player');
+  const byName = listingRows(listings['kalv-alphab.txt']);
+  if (JSON.stringify(await tableRows(page)) !== JSON.stringify([...byName].reverse())) {
+    throw new Error('a second sort by Player does not reverse the name order');
+  }
+  await sortTable(page, 'games');
+  const byGames = [...byName].sort((a, b) => Number(b[4]) - Number(a[4]));
+  if (JSON.stringify(await tableRows(page)) !== JSON.stringify(byGames)) throw new Error('the Games sort differs');
+  await page.click('#results .gamesFilter', { clickCount: 3 }); // its 0 selected
+  await page.type('#results .gamesFilter', '4');
+  await page.waitForFunction(() => document.querySelector('#results .resultsCount').textContent.startsWith('3 of 6'), {
+    timeout: 5000,
+    polling: 20,
+  });
+  if (JSON.stringify(await tableRows(page)) !== JSON.stringify(byGames.filter((r) => Number(r[4]) >= 4))) {
+    throw new Error('the games filter shows other players');
+  }
+  await page.screenshot({ path: path.join(options.artefacts, 'example-table.png'), fullPage: true });
+  await page.close();
+});
+
+test("listings opened in the page: the Linux program's, of 30,000 players; a file that is not one; two runs", async () => {
+  const dir = tempDir();
+  const file = generatedFile(dir, 'many.pgn', 60000, 30000, 5);
+  const linux = linuxRun({ 'many.pgn': fs.readFileSync(file) }, 'many.pgn');
+  for (const [name, text] of Object.entries(linux.listings)) fs.writeFileSync(path.join(dir, name), text, 'latin1');
+  const page = await openPage();
+  await chooseFile(page, '#chooser', ...kListings.map((name) => path.join(dir, name)));
+  await page.waitForFunction(() => !document.getElementById('results').hidden, { timeout: 30000, polling: 20 });
+  const players = (linux.listings['kalv-alphab.txt'].length - 1) / 53;
+  const count = await page.$eval('#results .resultsCount', (e) => e.textContent);
+  const wanted = `${players.toLocaleString('en')} of ${players.toLocaleString('en')} players shown`;
+  if (count !== wanted) throw new Error(`the table says "${count}", not "${wanted}"`);
+  for (const [column, listing] of [
+    ['player', 'kalv-alphab.txt'],
+    ['elo', 'kalv-elo.txt'],
+    ['diff', 'kalv-diff.txt'],
+  ]) {
+    if (column !== 'player') await sortTable(page, column);
+    const shown = await tableRows(page);
+    const rows = listingRows(linux.listings[listing]);
+    if (shown.length < 10 || JSON.stringify(shown) !== JSON.stringify(rows.slice(0, shown.length))) {
+      throw new Error(`sorted by ${column}, the table's first rows are not those of ${listing}`);
+    }
+  }
+  // The last rows, scrolled to.
+  await page.$eval('#results .resultsViewport', (v) => (v.scrollTop = v.scrollHeight));
+  await new Promise((r) => setTimeout(r, 200));
+  const last = (await tableRows(page)).at(-1);
+  if (JSON.stringify(last) !== JSON.stringify(listingRows(linux.listings['kalv-diff.txt']).at(-1))) {
+    throw new Error(`scrolled to the end, the last row is ${JSON.stringify(last)}`);
+  }
+  linuxExample ||= linuxRun({ 'club.pgn': fs.readFileSync(exampleFile) }, 'club.pgn');
+  const refused = [
+    [{ 'kalv-elo.txt': Buffer.from([0x89, 0x50, 0x4e, 0x47]) }, 'kalv-elo.txt is not a listing: its length'],
+    [
+      { 'kalv-alphab.txt': linuxExample.listings['kalv-alphab.txt'], 'kalv-elo.txt': linux.listings['kalv-elo.txt'] },
+      'These listings are not of one run',
+    ],
+  ];
+  for (const [files, said] of /** @type {[Record<string, any>, string][]} */ (refused)) {
+    const paths = Object.entries(files).map(([name, bytes]) => {
+      const at = path.join(dir, 'other-' + Math.random().toString(36).slice(2));
+      fs.mkdirSync(at);
+      fs.writeFileSync(path.join(at, name), bytes, typeof bytes === 'string' ? 'latin1' : undefined);
+      return path.join(at, name);
+    });
+    await chooseFile(page, '#chooser', ...paths);
+    await page.waitForFunction((w) => document.getElementById('message').textContent.startsWith(w), {}, said);
+    if (!(await page.$eval('#results', (e) => /** @type {HTMLElement} */ (e).hidden)))
+      throw new Error(`"${said}", and the table still shows`);
+  }
+  fs.rmSync(dir, { recursive: true, force: true });
   await page.close();
 });
 
@@ -479,13 +600,17 @@ test('the page fits a phone, a tablet and a laptop: nothing overflows sideways',
     const page = await openPage();
     await page.setViewport({ width, height });
     await runExample(page, `the example at ${width} px`);
+    await page.waitForFunction(() => !document.getElementById('results').hidden, { timeout: 10000, polling: 20 });
     const sizes = await page.evaluate(() => ({
       page: document.documentElement.scrollWidth,
       grid: document.getElementById('screen').getBoundingClientRect().right,
+      table: document.querySelector('#results .resultsViewport').getBoundingClientRect().right,
       room: window.innerWidth,
     }));
-    if (sizes.page > sizes.room || sizes.grid > sizes.room) {
-      throw new Error(`at ${width} px: the page is ${sizes.page} px wide, the grid ends at ${sizes.grid}`);
+    if (sizes.page > sizes.room || sizes.grid > sizes.room || sizes.table > sizes.room) {
+      throw new Error(
+        `at ${width} px: the page is ${sizes.page} px wide, the grid ends at ${sizes.grid}, the table at ${sizes.table}`,
+      );
     }
     await page.screenshot({ path: path.join(options.artefacts, `example-${width}px.png`), fullPage: true });
     await page.close();
@@ -678,7 +803,18 @@ test('files the other systems read too: every byte value in names, no CR LF, emp
   for (const [what, text] of files) {
     const bytes = Buffer.from(text, 'latin1');
     await startRun(page, 'g.pgn', bytes);
-    sameEnd(await waitForEnd(page), linuxRun({ 'g.pgn': bytes }, 'g.pgn'), what);
+    const linux = linuxRun({ 'g.pgn': bytes }, 'g.pgn');
+    sameEnd(await waitForEnd(page), linux, what);
+    if (what !== 'every byte value') continue;
+    // The table shows each name as text read from its bytes (UTF-8 where they
+    // are, else Windows-1252), a cell holding no element.
+    await page.waitForFunction(() => !document.getElementById('results').hidden, { timeout: 10000, polling: 20 });
+    const shown = await tableRows(page);
+    if (JSON.stringify(shown) !== JSON.stringify(listingRows(linux.listings['kalv-alphab.txt']))) {
+      throw new Error(`the table shows ${JSON.stringify(shown)}`);
+    }
+    const inCells = await page.$$eval('#results .resultsRow .cell *', (e) => e.length);
+    if (inCells !== 0) throw new Error(`the table's cells hold ${inCells} elements`);
   }
   // Every byte reached the grid as a glyph: the page holds no element the
   // names could have made.

@@ -61,8 +61,19 @@ test('listings of one run hold the same players', () => {
     return read.rows;
   };
   const players = playersOfListings([rows([a, b]), rows([b, a]), rows([a, b]), rows([b, a])]);
-  assert.equal(players?.length, 2);
+  assert.equal(players?.rows.length, 2);
+  assert.deepEqual(
+    players?.positions.map((p) => Array.from(p)),
+    [
+      [0, 1],
+      [1, 0],
+      [0, 1],
+      [1, 0],
+    ],
+  );
   assert.equal(playersOfListings([rows([a, b]), rows([a])]), null);
   assert.equal(playersOfListings([rows([a, b]), rows([a, line('Bob', [2200, 1900, -300, 3])])]), null);
-  assert.deepEqual(playersOfListings([]), []);
+  assert.equal(playersOfListings([rows([a, b]), rows([a, a])]), null);
+  assert.equal(playersOfListings([rows([a, a]), rows([a, a])]), null);
+  assert.deepEqual(playersOfListings([]), { rows: [], positions: [] });
 });

@@ -1,13 +1,17 @@
 // @ts-check
 // The page's controls: the file chooser and the drop zone start a run on
-// the chosen file, the folder button picks where listings go, keys and
+// the chosen file, or show listing files chosen instead (one to four
+// kalv-*.txt, from this page or the Linux or Windows program) in the
+// players' table; the folder button picks where listings go, keys and
 // clicks on the grid go to the run's worker, and the run's end offers its
-// listings for download. startPage wires them to the document and gives
-// the page's state, which the test build of the page reads
-// (page_test_main.mjs).
+// listings for download and shows them in the table. startPage wires them
+// to the document and gives the page's state, which the test build of the
+// page reads (page_test_main.mjs).
 
 import { GridView } from './grid_view.mjs';
 import { keyMessage } from './keys.mjs';
+import { isListingName, resultsOf } from './results.mjs';
+import { ResultsTable } from './results_table.mjs';
 import { RunWorkers } from './run_workers.mjs';
 
 const kRows = 25;
@@ -34,6 +38,7 @@ export function startPage(doc, win) {
   const drop = byId('drop');
   const folderButton = /** @type {HTMLButtonElement} */ (byId('folder'));
   const folderName = byId('folderName');
+  const table = new ResultsTable(byId('results'), doc);
 
   const grid = new GridView(canvas, kRows, kCols, win);
   // The grid is sized again for a new width, and for a new pixel ratio (a
@@ -80,6 +85,7 @@ export function startPage(doc, win) {
   let folder = null;
   /** @type {string[]} */
   let downloads = [];
+  let gameFileName = '';
   /** @type {PageState} */
   const state = {
     status: null,
@@ -127,6 +133,57 @@ export function startPage(doc, win) {
     }
   };
 
+  /**
+   * Listing files in the table, or why they cannot be shown there.
+   * @param {{ name: string, bytes: Uint8Array }[]} listings
+   * @param {string} what the files' origin, for the table's title
+   * @returns {boolean} whether they are shown
+   */
+  const showListings = (listings, what) => {
+    const results = resultsOf(listings);
+    if ('error' in results) {
+      table.show(null, '');
+      say(results.error);
+      return false;
+    }
+    const players = results.players.length;
+    table.show(results, `${players.toLocaleString('en')} ${players === 1 ? 'player' : 'players'} ${what}`);
+    return true;
+  };
+
+  /** @param {File[]} files listing files the user opened */
+  const openListings = async (files) => {
+    if (current) {
+      say('A run is going on: wait for its end (or cancel it with Alt+C), then open the listings again.');
+      return;
+    }
+    const listings = await Promise.all(
+      files.map(async (f) => ({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()) })),
+    );
+    const names = files.map((f) => f.name).join(', ');
+    if (showListings(listings, `in ${names}`)) say(`The listings ${names}, opened.`);
+  };
+
+  /**
+   * The listings of a run that ended, in the table: from their downloads,
+   * or from the folder they were saved in.
+   * @param {OfferedFile[]} files
+   * @param {string} gameFile
+   */
+  const showRunListings = async (files, gameFile) => {
+    if (files.length === 0) return;
+    const listings = await Promise.all(
+      files.map(async (f) => {
+        const blob = f.blob || (folder ? await (await folder.getFileHandle(f.name)).getFile() : null);
+        return { name: f.name, bytes: blob ? new Uint8Array(await blob.arrayBuffer()) : new Uint8Array(0) };
+      }),
+    );
+    if (current) return; // another run began meanwhile
+    const results = resultsOf(listings);
+    if ('error' in results) return; // a listing the run could not write whole
+    showListings(listings, `of ${gameFile}`);
+  };
+
   const endRun = () => {
     if (!current) return;
     state.endedAt = performance.now();
@@ -160,6 +217,7 @@ export function startPage(doc, win) {
       state.countedByPeer = m.countedByPeer;
       offerFiles(/** @type {OfferedFile[]} */ (state.files));
       say('The run ended with exit status ' + m.status + '.' + (m.files.length ? ' Its listings:' : ''));
+      showRunListings(/** @type {OfferedFile[]} */ (state.files), gameFileName).catch(() => {});
     } else if (m.type === 'stopped') {
       stop(m.reason);
     }
@@ -182,6 +240,8 @@ export function startPage(doc, win) {
     stream.textContent = '';
     stream.hidden = true;
     Object.assign(state, { status: null, files: null, stopped: null, endedAt: null });
+    gameFileName = file.name;
+    table.show(null, '');
     state.startedAt = performance.now();
     const set = workers.take();
     current = set;
@@ -215,11 +275,22 @@ export function startPage(doc, win) {
   canvas.addEventListener('focus', () => canvas.classList.add('focused'));
   canvas.addEventListener('blur', () => canvas.classList.remove('focused'));
 
+  // Files chosen or dropped: listing files, all of them, go to the table;
+  // anything else is a game file, and the first one is run.
+  const take = (/** @type {FileList | null} */ list) => {
+    const files = list ? Array.from(list) : [];
+    if (files.length === 0) return;
+    if (files.every((f) => isListingName(f.name))) {
+      openListings(files).catch((e) => say('The listings cannot be read: ' + (e instanceof Error ? e.message : e)));
+    } else {
+      run(files[0]);
+    }
+  };
   chooser.addEventListener('change', () => {
-    if (chooser.files && chooser.files.length > 0) run(chooser.files[0]);
+    take(chooser.files);
     chooser.value = '';
   });
-  // A file dropped anywhere on the page is the game file.
+  // Files dropped anywhere on the page are taken as if chosen.
   doc.addEventListener('dragover', (e) => {
     e.preventDefault();
     drop.classList.add('over');
@@ -228,8 +299,7 @@ export function startPage(doc, win) {
   doc.addEventListener('drop', (e) => {
     e.preventDefault();
     drop.classList.remove('over');
-    const files = e.dataTransfer ? e.dataTransfer.files : null;
-    if (files && files.length > 0) run(files[0]);
+    take(e.dataTransfer ? e.dataTransfer.files : null);
   });
 
   const useFolder = (/** @type {any} */ handle) => {
