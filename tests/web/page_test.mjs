@@ -448,6 +448,39 @@ test("listings opened in the page: the Linux program's, of 30,000 players; a fil
   await page.close();
 });
 
+test('a file with LF line ends: the page says so, and its CR LF button runs it as the Linux program runs it with CR LF', async () => {
+  const dir = tempDir();
+  // Larger than a slice (2 MiB), so that slices meet inside the converted stream.
+  const crlf = fs.readFileSync(generatedFile(dir, 'games.pgn', 12000, 2000, 9)).toString('latin1');
+  const lf = crlf.replace(/\r\n/g, '\n');
+  fs.writeFileSync(path.join(dir, 'lf.pgn'), lf, 'latin1');
+  const page = await openPage();
+  await chooseFile(page, '#chooser', path.join(dir, 'lf.pgn'));
+  sameEnd(await waitForEnd(page), linuxRun({ 'lf.pgn': Buffer.from(lf, 'latin1') }, 'lf.pgn'), 'the LF file');
+  await page.waitForFunction(() => !document.getElementById('lineEnds').hidden, { timeout: 10000, polling: 20 });
+  const said = await page.$eval('#lineEnds', (e) => e.textContent);
+  if (!said.includes('lf.pgn end in LF alone') || !said.includes('CR LF')) throw new Error(`the page says "${said}"`);
+  await page.click('#lineEndsButton');
+  const converted = Buffer.from(lf.replace(/(?<!\r)\n/g, '\r\n'), 'latin1');
+  sameEnd(await waitForEnd(page), linuxRun({ 'lf.pgn': converted }, 'lf.pgn'), 'the LF file read as CR LF');
+  await page.waitForFunction(() => !document.getElementById('results').hidden, { timeout: 10000, polling: 20 });
+  const words = await page.evaluate(() =>
+    ['message', 'files', 'results'].map((id) => document.getElementById(id).textContent),
+  );
+  for (const [where, text] of [
+    ["the run's line", words[0]],
+    ['the download area', words[1]],
+    ['the table', words[2]],
+  ]) {
+    if (!text.includes('read with CR LF line ends')) throw new Error(`${where} says "${text.slice(0, 200)}"`);
+  }
+  if (!(await page.$eval('#lineEnds', (e) => /** @type {HTMLElement} */ (e).hidden))) {
+    throw new Error('the LF notice stays after the run that read CR LF');
+  }
+  fs.rmSync(dir, { recursive: true, force: true });
+  await page.close();
+});
+
 test('a browser without JS promise integration runs the Asyncify build', async () => {
   const page = await openPage(fileUrl, {
     ownChoice: true,

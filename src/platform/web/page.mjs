@@ -10,6 +10,7 @@
 
 import { GridView } from './grid_view.mjs';
 import { keyMessage } from './keys.mjs';
+import { endsInLfOnly } from './line_ends.mjs';
 import { isListingName, resultsOf } from './results.mjs';
 import { ResultsTable } from './results_table.mjs';
 import { RunWorkers } from './run_workers.mjs';
@@ -39,6 +40,8 @@ export function startPage(doc, win) {
   const folderButton = /** @type {HTMLButtonElement} */ (byId('folder'));
   const folderName = byId('folderName');
   const table = new ResultsTable(byId('results'), doc);
+  const lineEnds = byId('lineEnds');
+  const lineEndsButton = /** @type {HTMLButtonElement} */ (byId('lineEndsButton'));
 
   const grid = new GridView(canvas, kRows, kCols, win);
   // The grid is sized again for a new width, and for a new pixel ratio (a
@@ -86,6 +89,10 @@ export function startPage(doc, win) {
   /** @type {string[]} */
   let downloads = [];
   let gameFileName = '';
+  /** @type {File | null} the game file of the last run */
+  let gameFile = null;
+  let readAsCrLf = false; // the last run read its LF line ends as CR LF
+  const kAsCrLf = ', read with CR LF line ends';
   /** @type {PageState} */
   const state = {
     status: null,
@@ -116,6 +123,11 @@ export function startPage(doc, win) {
 
   const offerFiles = (/** @type {OfferedFile[]} */ files) => {
     filesList.textContent = '';
+    if (readAsCrLf && files.length > 0) {
+      const note = doc.createElement('span');
+      note.textContent = `The listings of ${gameFileName}${kAsCrLf}: `;
+      filesList.appendChild(note);
+    }
     for (const f of files) {
       if (!f.blob) {
         const saved = doc.createElement('span');
@@ -168,9 +180,9 @@ export function startPage(doc, win) {
    * The listings of a run that ended, in the table: from their downloads,
    * or from the folder they were saved in.
    * @param {OfferedFile[]} files
-   * @param {string} gameFile
+   * @param {string} name the game file's
    */
-  const showRunListings = async (files, gameFile) => {
+  const showRunListings = async (files, name) => {
     if (files.length === 0) return;
     const listings = await Promise.all(
       files.map(async (f) => {
@@ -181,7 +193,22 @@ export function startPage(doc, win) {
     if (current) return; // another run began meanwhile
     const results = resultsOf(listings);
     if ('error' in results) return; // a listing the run could not write whole
-    showListings(listings, `of ${gameFile}`);
+    showListings(listings, `of ${name}${readAsCrLf ? kAsCrLf : ''}`);
+  };
+
+  /**
+   * Says beside the grid when the file's first bytes end their lines in LF
+   * alone, which the program does not read as line ends, and offers a run
+   * that reads them as CR LF.
+   * @param {File} file
+   */
+  const checkLineEnds = async (file) => {
+    const first = new Uint8Array(await file.slice(0, 1 << 16).arrayBuffer());
+    if (gameFile !== file || readAsCrLf || !endsInLfOnly(first)) return;
+    /** @type {HTMLElement} */ (lineEnds.firstElementChild).textContent =
+      `The lines of ${file.name} end in LF alone. The program reads lines that end in CR LF, ` +
+      'so it finds no game in this file.';
+    lineEnds.hidden = false;
   };
 
   const endRun = () => {
@@ -216,7 +243,8 @@ export function startPage(doc, win) {
       state.memoryBytes = m.memoryBytes; // both instances', when the peer counted
       state.countedByPeer = m.countedByPeer;
       offerFiles(/** @type {OfferedFile[]} */ (state.files));
-      say('The run ended with exit status ' + m.status + '.' + (m.files.length ? ' Its listings:' : ''));
+      const read = readAsCrLf ? ` (${gameFileName}${kAsCrLf})` : '';
+      say('The run ended with exit status ' + m.status + read + '.' + (m.files.length ? ' Its listings:' : ''));
       showRunListings(/** @type {OfferedFile[]} */ (state.files), gameFileName).catch(() => {});
     } else if (m.type === 'stopped') {
       stop(m.reason);
@@ -224,12 +252,13 @@ export function startPage(doc, win) {
   };
 
   /**
-   * Starts a run on a file, with keys typed ahead; false while another one
-   * is going on.
+   * Starts a run on a file, with keys typed ahead, its LF line ends read as
+   * CR LF when `crlf`; false while another one is going on.
    * @param {File} file
    * @param {Uint8Array | null} [keys]
+   * @param {boolean} [crlf]
    */
-  const run = (file, keys = null) => {
+  const run = (file, keys = null, crlf = false) => {
     if (current) {
       say('A run is going on: wait for its end (or cancel it with Alt+C), then choose the file again.');
       return false;
@@ -241,6 +270,9 @@ export function startPage(doc, win) {
     stream.hidden = true;
     Object.assign(state, { status: null, files: null, stopped: null, endedAt: null });
     gameFileName = file.name;
+    gameFile = file;
+    readAsCrLf = crlf;
+    lineEnds.hidden = true;
     table.show(null, '');
     state.startedAt = performance.now();
     const set = workers.take();
@@ -249,10 +281,11 @@ export function startPage(doc, win) {
     set.onFailure = stop;
     // The run starts first; the page clears its grid meanwhile.
     if (!set.failure) {
-      set.run.postMessage({ type: 'start', file, argument: file.name, rows: kRows, cols: kCols, keys, folder });
+      set.run.postMessage({ type: 'start', file, argument: file.name, rows: kRows, cols: kCols, keys, folder, crlf });
     }
     grid.clear();
-    say('Running on ' + file.name + '…');
+    say('Running on ' + file.name + (crlf ? kAsCrLf : '') + '…');
+    checkLineEnds(file).catch(() => {});
     if (set.failure) onRunMessage(set.failure);
     else canvas.focus();
     return true;
@@ -286,6 +319,9 @@ export function startPage(doc, win) {
       run(files[0]);
     }
   };
+  lineEndsButton.addEventListener('click', () => {
+    if (gameFile) run(gameFile, null, true);
+  });
   chooser.addEventListener('change', () => {
     take(chooser.files);
     chooser.value = '';

@@ -14,7 +14,8 @@ const kYieldEveryMs = 40;
  * @typedef {import('./slice_reader.mjs').SliceReader} SliceReader
  * @typedef {import('./listings.mjs').Listings} Listings
  * @typedef {import('./peer_link.mjs').PeerLink} PeerLink
- * @typedef {{ file: File, rows: number, cols: number }} RunStart
+ * @typedef {{ file: File, rows: number, cols: number, crlf?: boolean }} RunStart
+ *   crlf: each LF of the game file that no CR precedes is read as CR LF
  * @typedef {(message: any, transfer?: Transferable[]) => void} Post
  */
 
@@ -87,7 +88,7 @@ export function makeRunHost(start, { post, keys, slices, listings, peer }) {
     /** @param {number} index */
     fileName: (index) => (index === 0 ? gameFile.name : null),
     /** @param {string} name */
-    open: (name) => (name === gameFile.name ? slices.open(gameFile) : 'ENOENT'),
+    open: (name) => (name === gameFile.name ? slices.open(gameFile, start.crlf) : 'ENOENT'),
     /** @type {SliceReader['read']} */
     read: (handle, size, put, done) => slices.read(handle, size, put, done),
     /** @param {number} handle */

@@ -13,7 +13,7 @@
 // | `peerPort`    | page   | port                                     | the channel to this run's peer                      |
 // | `slicesFailed`| page   |                                          | the slice reader did not load, or failed            |
 // | `peerFailed`  | page   |                                          | the peer did not load, or failed                    |
-// | `start`       | page   | file, argument, rows, cols, keys, folder | run the program on `file` (keys typed ahead; folder: where listings go, or null) |
+// | `start`       | page   | file, argument, rows, cols, keys, folder, crlf | run the program on `file` (keys typed ahead; folder: where listings go, or null; crlf: its LF read as CR LF) |
 // | `peer`        | page   | port                                     | be the peer of the run at the port's other end      |
 // | `key`         | page   | name, character, modifiers               | a key pressed (keys.mjs)                            |
 // | `click`       | page   | row, col                                 | a left click on a cell                              |

@@ -6,9 +6,13 @@
 // without waiting when the next one is in, and lends each buffer back to
 // the stream that filled it once the program has its bytes. A read past a
 // slice that could not be read gives that failure; without a slice reader
-// (it failed to load) every read of a non-empty file fails.
+// (it failed to load) every read of a non-empty file fails. An open with
+// LF line ends read as CR LF (line_ends.mjs) converts each slice as it is
+// taken, in file order, and lends its buffer back at once: the converted
+// slice is then the only copy held.
 
 import { errorName } from './host_errors.mjs';
+import { LfToCrLf } from './line_ends.mjs';
 
 /** Slices of 2 MiB, read by six streams side by side, two buffers each (24 MiB ahead at most). */
 export const kSliceOptions = Object.freeze({ sliceBytes: 2 << 20, streams: 6, buffersEach: 2 });
@@ -27,11 +31,15 @@ class OpenFile {
    * @param {number} id
    * @param {Blob} file
    * @param {SliceOptions} options
+   * @param {boolean} crlf whether each LF that no CR precedes is read as CR LF
    */
-  constructor(port, id, file, options) {
+  constructor(port, id, file, options, crlf) {
     this.port = port;
     this.id = id;
     this.options = options;
+    this.crlf = crlf ? new LfToCrLf() : null;
+    /** @type {Uint8Array | null} the rest of the converted slice `next` */
+    this.converted = null;
     /** @type {Map<number, Uint8Array>} index -> bytes; the slices come in any order */
     this.slices = new Map();
     this.next = 0; // the slice the next read takes from
@@ -87,23 +95,43 @@ class OpenFile {
    * @param {Done} done
    */
   read(size, put, done) {
-    const slice = this.slices.get(this.next);
+    if (this.crlf && !this.converted) {
+      const taken = this.slices.get(this.next);
+      if (taken) {
+        this.slices.delete(this.next);
+        this.converted = this.crlf.convert(taken);
+        this.lendBack(this.next, taken);
+      }
+    }
+    const slice = this.crlf ? this.converted : this.slices.get(this.next);
     if (slice) {
       const n = Math.min(size, slice.length);
       put(slice.subarray(0, n));
-      if (n === slice.length) {
-        this.slices.delete(this.next);
-        const stream = this.next % this.options.streams;
-        this.port?.postMessage({ type: 'buffer', id: this.id, stream, buffer: slice.buffer }, [slice.buffer]);
-        ++this.next;
+      const rest = slice.subarray(n);
+      if (this.crlf) {
+        this.converted = rest.length > 0 ? rest : null;
+      } else if (rest.length > 0) {
+        this.slices.set(this.next, rest);
       } else {
-        this.slices.set(this.next, slice.subarray(n));
+        this.slices.delete(this.next);
+        this.lendBack(this.next, slice);
       }
+      if (rest.length === 0) ++this.next;
       return done(n);
     }
     if (this.next >= this.failedAt) return done(this.failure);
     if (this.next >= this.count) return done(0);
     this.waiter = () => this.read(size, put, done);
+  }
+
+  /**
+   * A slice's buffer back to the stream that filled it.
+   * @param {number} index
+   * @param {Uint8Array} slice
+   */
+  lendBack(index, slice) {
+    const stream = index % this.options.streams;
+    this.port?.postMessage({ type: 'buffer', id: this.id, stream, buffer: slice.buffer }, [slice.buffer]);
   }
 
   close() {
@@ -137,11 +165,12 @@ export class SliceReader {
 
   /**
    * @param {Blob} file
+   * @param {boolean} [crlf] whether each LF that no CR precedes is read as CR LF
    * @returns {number} the open's handle
    */
-  open(file) {
+  open(file, crlf = false) {
     const id = this.nextId++;
-    this.opens.set(id, new OpenFile(this.port, id, file, this.options));
+    this.opens.set(id, new OpenFile(this.port, id, file, this.options, crlf));
     return id;
   }
 

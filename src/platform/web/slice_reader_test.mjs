@@ -30,19 +30,29 @@ async function readAll(reader, handle, size) {
 
 const small = { sliceBytes: 64, streams: 3, buffersEach: 2 };
 
+/** A file read through a slice reader of small slices, `size` at a time. */
+async function readThrough(file, size, crlf) {
+  const channel = new MessageChannel();
+  serveSlices(channel.port2);
+  const reader = new SliceReader(small);
+  reader.attach(channel.port1);
+  try {
+    const handle = reader.open(file, crlf);
+    const read = await readAll(reader, handle, size);
+    reader.close(handle);
+    return read;
+  } finally {
+    channel.port1.close(); // a read that fails must not leave the test waiting on the channel
+  }
+}
+
 test('reads give the whole file in order, for read sizes across the slices', async () => {
   const file = fileOf(1000);
   const expected = Buffer.from(await file.arrayBuffer());
   for (const size of [1, 7, 64, 100, 5000]) {
-    const channel = new MessageChannel();
-    serveSlices(channel.port2);
-    const reader = new SliceReader(small);
-    reader.attach(channel.port1);
-    const { bytes, failure } = await readAll(reader, reader.open(file), size);
+    const { bytes, failure } = await readThrough(file, size, false);
     assert.equal(failure, null);
     assert.deepEqual(bytes, expected, `reads of ${size}`);
-    reader.close(1);
-    channel.port1.close();
   }
 });
 
@@ -118,4 +128,19 @@ test('without a slice reader an empty file reads as empty and any other fails', 
   reader.fail();
   assert.deepEqual(await readAll(reader, reader.open(new Blob([])), 10), { bytes: Buffer.alloc(0), failure: null });
   assert.equal((await readAll(reader, reader.open(fileOf(10)), 10)).failure, 'EIO');
+});
+
+test('an open that reads LF as CR LF gives the converted file, whatever the slices and reads', async () => {
+  // LF alone, CR LF, a lone CR, and a CR at a slice's end (byte 63) with its
+  // LF at the next one's start (byte 64); 16 slices, more than the lent
+  // buffers, so each buffer must come back.
+  let text = 'a\nbb\r\ncc\rdd\n\n';
+  text += 'x'.repeat(63 - text.length) + '\r\n' + 'y\n'.repeat(200) + '\r' + 'z\n'.repeat(300);
+  const file = new Blob([Buffer.from(text, 'latin1')]);
+  const expected = Buffer.from(text.replace(/(?<!\r)\n/g, '\r\n'), 'latin1');
+  for (const size of [1, 7, 64, 100, 5000]) {
+    const { bytes, failure } = await readThrough(file, size, true);
+    assert.equal(failure, null);
+    assert.deepEqual(bytes, expected, `reads of ${size}`);
+  }
 });
