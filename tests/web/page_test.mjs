@@ -457,9 +457,13 @@ test('a file with LF line ends: the page says so, and its CR LF button runs it a
   const page = await openPage();
   await chooseFile(page, '#chooser', path.join(dir, 'lf.pgn'));
   sameEnd(await waitForEnd(page), linuxRun({ 'lf.pgn': Buffer.from(lf, 'latin1') }, 'lf.pgn'), 'the LF file');
-  await page.waitForFunction(() => !document.getElementById('lineEnds').hidden, { timeout: 10000, polling: 20 });
-  const said = await page.$eval('#lineEnds', (e) => e.textContent);
-  if (!said.includes('lf.pgn end in LF alone') || !said.includes('CR LF')) throw new Error(`the page says "${said}"`);
+  await page.waitForFunction(() => !document.getElementById('noGame').hidden, { timeout: 10000, polling: 20 });
+  const said = await page.evaluate(() => ['lineEnds', 'noGame'].map((id) => document.getElementById(id).textContent));
+  if (!said[0].includes('lf.pgn end in LF alone') || !said[0].includes('CR LF'))
+    throw new Error(`the page says "${said[0]}"`);
+  if (!said[1].startsWith('No game was found in lf.pgn') || !said[1].includes('LF alone')) {
+    throw new Error(`the page says "${said[1]}"`);
+  }
   await page.click('#lineEndsButton');
   const converted = Buffer.from(lf.replace(/(?<!\r)\n/g, '\r\n'), 'latin1');
   sameEnd(await waitForEnd(page), linuxRun({ 'lf.pgn': converted }, 'lf.pgn'), 'the LF file read as CR LF');
@@ -478,6 +482,27 @@ test('a file with LF line ends: the page says so, and its CR LF button runs it a
     throw new Error('the LF notice stays after the run that read CR LF');
   }
   fs.rmSync(dir, { recursive: true, force: true });
+  await page.close();
+});
+
+test('a file that holds no game (a PNG): the empty listings, and the page says why there may be none', async () => {
+  const png = Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), Buffer.alloc(3000, 7)]);
+  const page = await openPage();
+  await startRun(page, 'photo.png', png);
+  sameEnd(await waitForEnd(page), linuxRun({ 'photo.png': png }, 'photo.png'), 'a PNG');
+  await page.waitForFunction(() => !document.getElementById('noGame').hidden, { timeout: 10000, polling: 20 });
+  const said = await page.evaluate(() => ['noGame', 'results'].map((id) => document.getElementById(id).textContent));
+  if (!said[0].startsWith('No game was found in photo.png') || !said[0].includes('not be a PGN file')) {
+    throw new Error(`the page says "${said[0]}"`);
+  }
+  if (!said[1].includes('No players.')) throw new Error(`the table says "${said[1]}"`);
+  // A run that finds games says nothing of the kind.
+  await chooseFile(page, '#chooser', exampleFile);
+  await waitForEnd(page);
+  await page.waitForFunction(() => !document.getElementById('results').hidden, { timeout: 10000, polling: 20 });
+  if (!(await page.$eval('#noGame', (e) => /** @type {HTMLElement} */ (e).hidden))) {
+    throw new Error('the no-game words stay after a run with games');
+  }
   await page.close();
 });
 

@@ -42,6 +42,7 @@ export function startPage(doc, win) {
   const table = new ResultsTable(byId('results'), doc);
   const lineEnds = byId('lineEnds');
   const lineEndsButton = /** @type {HTMLButtonElement} */ (byId('lineEndsButton'));
+  const noGame = byId('noGame');
 
   const grid = new GridView(canvas, kRows, kCols, win);
   // The grid is sized again for a new width, and for a new pixel ratio (a
@@ -92,6 +93,8 @@ export function startPage(doc, win) {
   /** @type {File | null} the game file of the last run */
   let gameFile = null;
   let readAsCrLf = false; // the last run read its LF line ends as CR LF
+  /** @type {Promise<void>} the look at the last run's file's line ends */
+  let lineEndsLooked = Promise.resolve();
   const kAsCrLf = ', read with CR LF line ends';
   /** @type {PageState} */
   const state = {
@@ -190,10 +193,18 @@ export function startPage(doc, win) {
         return { name: f.name, bytes: blob ? new Uint8Array(await blob.arrayBuffer()) : new Uint8Array(0) };
       }),
     );
+    await lineEndsLooked;
     if (current) return; // another run began meanwhile
     const results = resultsOf(listings);
     if ('error' in results) return; // a listing the run could not write whole
     showListings(listings, `of ${name}${readAsCrLf ? kAsCrLf : ''}`);
+    if (results.players.length === 0) {
+      const why = lineEnds.hidden
+        ? 'It may not be a PGN file, or its lines may not end in CR LF, which the program reads as line ends.'
+        : 'Its lines end in LF alone: read it with CR LF line ends (above).';
+      noGame.textContent = `No game was found in ${name}: no line of it holds a White tag ("[White "). ${why}`;
+      noGame.hidden = false;
+    }
   };
 
   /**
@@ -273,6 +284,7 @@ export function startPage(doc, win) {
     gameFile = file;
     readAsCrLf = crlf;
     lineEnds.hidden = true;
+    noGame.hidden = true;
     table.show(null, '');
     state.startedAt = performance.now();
     const set = workers.take();
@@ -285,7 +297,7 @@ export function startPage(doc, win) {
     }
     grid.clear();
     say('Running on ' + file.name + (crlf ? kAsCrLf : '') + '…');
-    checkLineEnds(file).catch(() => {});
+    lineEndsLooked = checkLineEnds(file).catch(() => {});
     if (set.failure) onRunMessage(set.failure);
     else canvas.focus();
     return true;
