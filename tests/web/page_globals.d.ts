@@ -3,6 +3,7 @@
 interface Window {
   kalvoroPage: any;
   progressSeen: number[];
+  barSeen: number[];
   secondRefused: boolean;
   secondSaid: string;
 }

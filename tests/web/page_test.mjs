@@ -762,9 +762,12 @@ test('progress lines while a file of 2,000,000 lines is read; a second file refu
   // Each time a progress line is first shown, and when the run ended.
   await page.evaluate(() => {
     window.progressSeen = [];
+    window.barSeen = [];
     window.kalvoroPage.onShow(() => {
       const rows = window.kalvoroPage.screen().text.filter((t) => t.startsWith('Processing lines: '));
       if (rows.length > window.progressSeen.length) window.progressSeen.push(performance.now());
+      const bar = /** @type {HTMLProgressElement} */ (document.querySelector('#progress progress'));
+      if (!document.getElementById('progress').hidden) window.barSeen.push(bar.value);
     });
   });
   // A second file comes right after the page started the run on the first:
@@ -787,6 +790,23 @@ test('progress lines while a file of 2,000,000 lines is read; a second file refu
       `no progress line before the end: ${JSON.stringify(seen)}, started ${await page.evaluate(() => window.kalvoroPage.startedAt)}`,
     );
   sameEnd(end, linuxRun({ 'big.pgn': fs.readFileSync(file) }, 'big.pgn'), 'the 2,000,000 lines');
+  // The bar beside the grid: part of the file while it was read, never
+  // going back, and the whole of it at the end.
+  const bar = await page.evaluate(() => ({
+    seen: window.barSeen,
+    value: /** @type {HTMLProgressElement} */ (document.querySelector('#progress progress')).value,
+    words: document.querySelector('#progress span').textContent,
+  }));
+  const size = (fs.statSync(file).size / 2 ** 20).toLocaleString('en', {
+    maximumFractionDigits: 1,
+    minimumFractionDigits: 1,
+  });
+  if (bar.value !== 1 || !bar.words.startsWith(`100 % of ${size} MiB read, `)) {
+    throw new Error(`at the end the bar is at ${bar.value}: "${bar.words}"`);
+  }
+  if (!bar.seen.some((v) => v > 0 && v < 1) || bar.seen.some((v, i) => i > 0 && v < bar.seen[i - 1])) {
+    throw new Error(`the bar showed ${JSON.stringify(bar.seen)}`);
+  }
   // The second file is dropped on the page.
   await page.evaluate(
     (text) => {

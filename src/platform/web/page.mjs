@@ -11,6 +11,7 @@
 import { GridView } from './grid_view.mjs';
 import { keyMessage } from './keys.mjs';
 import { endsInLfOnly } from './line_ends.mjs';
+import { progressText, shareRead } from './progress.mjs';
 import { isListingName, resultsOf } from './results.mjs';
 import { ResultsTable } from './results_table.mjs';
 import { RunWorkers } from './run_workers.mjs';
@@ -43,6 +44,9 @@ export function startPage(doc, win) {
   const lineEnds = byId('lineEnds');
   const lineEndsButton = /** @type {HTMLButtonElement} */ (byId('lineEndsButton'));
   const noGame = byId('noGame');
+  const progressBox = byId('progress');
+  const progressBar = /** @type {HTMLProgressElement} */ (progressBox.querySelector('progress'));
+  const progressWords = /** @type {HTMLElement} */ (progressBox.querySelector('span'));
 
   const grid = new GridView(canvas, kRows, kCols, win);
   // The grid is sized again for a new width, and for a new pixel ratio (a
@@ -244,6 +248,10 @@ export function startPage(doc, win) {
       showStream(m.bytes);
     } else if (m.type === 'mouse') {
       mouseOn = m.on;
+    } else if (m.type === 'progress') {
+      progressBox.hidden = false;
+      progressBar.value = shareRead(m.read, m.size);
+      progressWords.textContent = progressText(m.read, m.size, performance.now() - (state.startedAt || 0));
     } else if (m.type === 'end') {
       endRun();
       state.status = m.status;
@@ -285,6 +293,7 @@ export function startPage(doc, win) {
     readAsCrLf = crlf;
     lineEnds.hidden = true;
     noGame.hidden = true;
+    progressBox.hidden = true;
     table.show(null, '');
     state.startedAt = performance.now();
     const set = workers.take();

@@ -8,6 +8,8 @@
 
 /** The longest the program computes between two looks at the page's keys. */
 const kYieldEveryMs = 40;
+/** How often the page is told how far the game file is read. */
+const kProgressEveryMs = 100;
 
 /**
  * @typedef {import('./keys.mjs').KeyQueue} KeyQueue
@@ -42,6 +44,17 @@ export function makeRunHost(start, { post, keys, slices, listings, peer }) {
   let lastYield = 0;
   /** @type {(() => void) | null} */
   let keyWaiter = null;
+  let readBytes = 0;
+  let lastProgress = -Infinity;
+  /** The bytes of the game file the program has read, told to the page now and then and at the end. */
+  const progress = (/** @type {number | string} */ result) => {
+    if (typeof result !== 'number') return;
+    readBytes += result;
+    const now = performance.now();
+    if (result > 0 && now - lastProgress < kProgressEveryMs) return;
+    lastProgress = now;
+    post({ type: 'progress', read: readBytes, size: gameFile.size });
+  };
 
   return {
     rows: start.rows,
@@ -90,7 +103,11 @@ export function makeRunHost(start, { post, keys, slices, listings, peer }) {
     /** @param {string} name */
     open: (name) => (name === gameFile.name ? slices.open(gameFile, start.crlf) : 'ENOENT'),
     /** @type {SliceReader['read']} */
-    read: (handle, size, put, done) => slices.read(handle, size, put, done),
+    read: (handle, size, put, done) =>
+      slices.read(handle, size, put, (result) => {
+        progress(result);
+        done(result);
+      }),
     /** @param {number} handle */
     close: (handle) => slices.close(handle),
 
