@@ -321,12 +321,17 @@ test('the shipped page by its controls: the example, its listings downloaded', a
   const url = 'file://' + path.resolve(options.shipped || options.page);
   const page = await openPage(url, { ownChoice: true });
   await chooseFile(page, '#chooser', exampleFile);
-  await page.waitForFunction(() => document.getElementById('message').textContent.startsWith('The run ended'), {
-    timeout: 120000,
-    polling: 20,
-  });
-  const said = await page.evaluate(() => document.getElementById('message').textContent);
-  if (said !== 'The run ended with exit status 0. Its listings:') throw new Error(`the page says "${said}"`);
+  // The page's words for the end, then with the players counted.
+  const ended = 'The run on club.pgn has ended: 6 players in the four listings.';
+  await page
+    .waitForFunction(
+      (w) => document.getElementById('message').textContent === w,
+      { timeout: 120000, polling: 20 },
+      ended,
+    )
+    .catch(async () => {
+      throw new Error(`the page says "${await page.$eval('#message', (e) => e.textContent)}", not "${ended}"`);
+    });
   // Each link clicked, as a user saves a listing: the browser's downloads
   // go into a folder of the test's.
   const saved = tempDir();
@@ -579,11 +584,22 @@ test('prompt by key, by each button, and left by Alt+C', async () => {
   const linuxAtPrompt = linuxRun({ 'g.pgn': wideRating }, 'g.pgn', { at: 'Default ' });
   if (linuxAtPrompt.status !== 'status stopped') throw new Error('the Linux run showed no prompt');
   const answers = [
-    { how: 'the key d', keys: 'd', act: (page) => page.keyboard.press('d') },
-    { how: 'a click on Quit', keys: 'q', act: (page) => clickLabel(page, 'Quit') },
-    { how: 'a click on Default', keys: 'd', act: (page) => clickLabel(page, 'Default') },
+    {
+      how: 'the key d',
+      keys: 'd',
+      act: (page) => page.keyboard.press('d'),
+      said: 'has ended: 3 players in the four listings.',
+    },
+    { how: 'a click on Quit', keys: 'q', act: (page) => clickLabel(page, 'Quit'), said: 'was ended with Quit' },
+    {
+      how: 'a click on Default',
+      keys: 'd',
+      act: (page) => clickLabel(page, 'Default'),
+      said: 'has ended: 3 players in the four listings.',
+    },
     {
       how: 'Alt+C',
+      said: 'was cancelled (Alt+C). No listing was written.',
       keys: '\x1bc',
       act: async (page) => {
         await page.keyboard.down('Alt');
@@ -597,6 +613,11 @@ test('prompt by key, by each button, and left by Alt+C', async () => {
     await startRun(page, 'g.pgn', Buffer.from(wideRating, 'latin1'));
     const atPrompt = await waitForText(page, 'Default ');
     sameScreen(atPrompt, linuxAtPrompt, `at the prompt, before ${answer.how}`);
+    // Beside the grid: what the prompt asks, what each choice does, the keys.
+    const words = await page.$eval('#promptWords', (e) => (/** @type {HTMLElement} */ (e).hidden ? '' : e.textContent));
+    for (const part of ['Data width error: WHITEELO', 'Quit: the run ends now', 'taken as 0', 'first letter']) {
+      if (!words.includes(part)) throw new Error(`at the prompt the page says "${words}"`);
+    }
     if (answer === answers[0])
       await page.screenshot({ path: path.join(options.artefacts, 'prompt.png'), fullPage: true });
     await answer.act(page);
@@ -606,6 +627,15 @@ test('prompt by key, by each button, and left by Alt+C', async () => {
       then: Buffer.from(answer.keys, 'latin1'),
     });
     sameEnd(end, linuxEnd, `after ${answer.how}`);
+    const said = `The run on g.pgn ${answer.said}`;
+    await page
+      .waitForFunction((w) => document.getElementById('message').textContent.startsWith(w), { timeout: 10000 }, said)
+      .catch(async () => {
+        throw new Error(`after ${answer.how} the page says "${await page.$eval('#message', (e) => e.textContent)}"`);
+      });
+    if (!(await page.$eval('#promptWords', (e) => /** @type {HTMLElement} */ (e).hidden))) {
+      throw new Error(`after ${answer.how} the prompt's words stay`);
+    }
   }
   await page.close();
 });
@@ -822,7 +852,7 @@ test('progress lines while a file of 2,000,000 lines is read; a second file refu
   if (second.status !== 0 || Object.keys(second.listings).length !== 4)
     throw new Error('the second run did not end well');
   const after = await page.evaluate(() => document.getElementById('message').textContent);
-  if (!after.startsWith('The run ended with exit status 0.')) throw new Error(`after the dropped file: "${after}"`);
+  if (!after.startsWith('The run on g.pgn has ended')) throw new Error(`after the dropped file: "${after}"`);
   fs.rmSync(dir, { recursive: true, force: true });
   await page.close();
 });

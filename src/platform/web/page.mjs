@@ -12,6 +12,7 @@ import { GridView } from './grid_view.mjs';
 import { keyMessage } from './keys.mjs';
 import { endsInLfOnly } from './line_ends.mjs';
 import { progressText, shareRead } from './progress.mjs';
+import { endWords, promptOnGrid, promptWords } from './run_words.mjs';
 import { isListingName, resultsOf } from './results.mjs';
 import { ResultsTable } from './results_table.mjs';
 import { RunWorkers } from './run_workers.mjs';
@@ -47,6 +48,7 @@ export function startPage(doc, win) {
   const progressBox = byId('progress');
   const progressBar = /** @type {HTMLProgressElement} */ (progressBox.querySelector('progress'));
   const progressWords = /** @type {HTMLElement} */ (progressBox.querySelector('span'));
+  const promptNote = byId('promptWords');
 
   const grid = new GridView(canvas, kRows, kCols, win);
   // The grid is sized again for a new width, and for a new pixel ratio (a
@@ -188,9 +190,10 @@ export function startPage(doc, win) {
    * or from the folder they were saved in.
    * @param {OfferedFile[]} files
    * @param {string} name the game file's
+   * @returns {Promise<number | null>} the players shown, null when none are
    */
   const showRunListings = async (files, name) => {
-    if (files.length === 0) return;
+    if (files.length === 0) return null;
     const listings = await Promise.all(
       files.map(async (f) => {
         const blob = f.blob || (folder ? await (await folder.getFileHandle(f.name)).getFile() : null);
@@ -198,9 +201,9 @@ export function startPage(doc, win) {
       }),
     );
     await lineEndsLooked;
-    if (current) return; // another run began meanwhile
+    if (current) return null; // another run began meanwhile
     const results = resultsOf(listings);
-    if ('error' in results) return; // a listing the run could not write whole
+    if ('error' in results) return null; // a listing the run could not write whole
     showListings(listings, `of ${name}${readAsCrLf ? kAsCrLf : ''}`);
     if (results.players.length === 0) {
       const why = lineEnds.hidden
@@ -209,6 +212,7 @@ export function startPage(doc, win) {
       noGame.textContent = `No game was found in ${name}: no line of it holds a White tag ("[White "). ${why}`;
       noGame.hidden = false;
     }
+    return results.players.length;
   };
 
   /**
@@ -244,6 +248,10 @@ export function startPage(doc, win) {
   const onRunMessage = (/** @type {any} */ m) => {
     if (m.type === 'cells') {
       grid.show(m);
+      const prompt = promptOnGrid(m.cells, m.rows, m.cols);
+      const words = prompt ? promptWords(prompt).join('\n') : '';
+      if (promptNote.textContent !== words) promptNote.textContent = words;
+      promptNote.hidden = !prompt;
     } else if (m.type === 'output' || m.type === 'error') {
       showStream(m.bytes);
     } else if (m.type === 'mouse') {
@@ -262,9 +270,22 @@ export function startPage(doc, win) {
       state.memoryBytes = m.memoryBytes; // both instances', when the peer counted
       state.countedByPeer = m.countedByPeer;
       offerFiles(/** @type {OfferedFile[]} */ (state.files));
-      const read = readAsCrLf ? ` (${gameFileName}${kAsCrLf})` : '';
-      say('The run ended with exit status ' + m.status + read + '.' + (m.files.length ? ' Its listings:' : ''));
-      showRunListings(/** @type {OfferedFile[]} */ (state.files), gameFileName).catch(() => {});
+      promptNote.hidden = true;
+      /** @type {import('./run_words.mjs').RunEnd} */
+      const end = {
+        name: gameFileName,
+        crlf: readAsCrLf,
+        status: m.status,
+        screen: grid.text().text,
+        listings: m.files.map((/** @type {{ name: string }} */ f) => f.name),
+        players: null,
+      };
+      say(endWords(end));
+      showRunListings(/** @type {OfferedFile[]} */ (state.files), gameFileName)
+        .then((players) => {
+          if (players !== null) say(endWords({ ...end, players }));
+        })
+        .catch(() => {});
     } else if (m.type === 'stopped') {
       stop(m.reason);
     }
@@ -294,6 +315,7 @@ export function startPage(doc, win) {
     lineEnds.hidden = true;
     noGame.hidden = true;
     progressBox.hidden = true;
+    promptNote.hidden = true;
     table.show(null, '');
     state.startedAt = performance.now();
     const set = workers.take();
