@@ -693,8 +693,14 @@ test('the page fits a phone, a tablet and a laptop: nothing overflows sideways',
       page: document.documentElement.scrollWidth,
       grid: document.getElementById('screen').getBoundingClientRect().right,
       table: document.querySelector('#results .resultsViewport').getBoundingClientRect().right,
+      tableTop: document.getElementById('results').getBoundingClientRect().top,
+      gridBottom: document.getElementById('screen').getBoundingClientRect().bottom,
       room: window.innerWidth,
     }));
+    // On a laptop's screen the table stands beside the grid, not below it.
+    if (width >= 1280 && sizes.tableTop >= sizes.gridBottom) {
+      throw new Error(`at ${width} px the table begins at ${sizes.tableTop}, below the grid (${sizes.gridBottom})`);
+    }
     if (sizes.page > sizes.room || sizes.grid > sizes.room || sizes.table > sizes.room) {
       throw new Error(
         `at ${width} px: the page is ${sizes.page} px wide, the grid ends at ${sizes.grid}, the table at ${sizes.table}`,
