@@ -767,6 +767,10 @@ test('a listing the folder refuses: the prompt, then Retry', async () => {
   const bytes = Buffer.from(game('A', 'B', '1-0', '1500', '1400'), 'latin1');
   await startRun(page, 'g.pgn', bytes);
   sameScreen(await waitForText(page, 'Default '), linuxAtPrompt, 'at the create failure');
+  const words = await page.$eval('#promptWords', (e) => e.textContent);
+  for (const part of ['Create error', 'kalv-elo.txt', 'Retry: the program tries again', 'on the screen only']) {
+    if (!words.includes(part)) throw new Error(`at the create failure the page says "${words}"`);
+  }
   await page.evaluate(async () => {
     const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('run');
     await folder.removeEntry('kalv-elo.txt');
@@ -786,6 +790,12 @@ test('a listing the folder refuses: the prompt, then Retry', async () => {
   }
   if (Object.keys(end.listings).length !== 0)
     throw new Error('listings saved in the folder were offered for download too');
+  // The table reads the listings back from the folder.
+  const said = 'The run on g.pgn has ended: 2 players in the four listings.';
+  await page.waitForFunction((w) => document.getElementById('message').textContent === w, { timeout: 10000 }, said);
+  if (JSON.stringify(await tableRows(page)) !== JSON.stringify(listingRows(linuxEnd.listings['kalv-alphab.txt']))) {
+    throw new Error('the table does not show the listings saved in the folder');
+  }
   await page.close();
 });
 
