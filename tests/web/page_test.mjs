@@ -26,6 +26,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { gzipSync } from 'node:zlib';
 import { nameText } from '../../src/platform/web/name_text.mjs';
 import { launchChromium } from './chromium.mjs';
 
@@ -453,7 +454,7 @@ test("listings opened in the page: the Linux program's, of 30,000 players; a fil
   await page.close();
 });
 
-test('a file with LF line ends: the page says so, and its CR LF button runs it as the Linux program runs it with CR LF', async () => {
+test('a file with LF line ends, plain and gzipped: the page says so, and its CR LF button runs it as the Linux program runs it with CR LF', async () => {
   const dir = tempDir();
   // Larger than a slice (2 MiB), so that slices meet inside the converted stream.
   const crlf = fs.readFileSync(generatedFile(dir, 'games.pgn', 12000, 2000, 9)).toString('latin1');
@@ -486,6 +487,18 @@ test('a file with LF line ends: the page says so, and its CR LF button runs it a
   if (!(await page.$eval('#lineEnds', (e) => /** @type {HTMLElement} */ (e).hidden))) {
     throw new Error('the LF notice stays after the run that read CR LF');
   }
+  // The same file gzipped: read as what it holds, with the same offer.
+  fs.writeFileSync(path.join(dir, 'lf.pgn.gz'), gzipSync(Buffer.from(lf, 'latin1')));
+  await chooseFile(page, '#chooser', path.join(dir, 'lf.pgn.gz'));
+  const inflated = { 'lf.pgn.gz': Buffer.from(lf, 'latin1') };
+  sameEnd(await waitForEnd(page), linuxRun(inflated, 'lf.pgn.gz'), 'the LF file gzipped');
+  await page.waitForFunction(() => !document.getElementById('lineEnds').hidden, { timeout: 10000, polling: 20 });
+  await page.click('#lineEndsButton');
+  sameEnd(
+    await waitForEnd(page),
+    linuxRun({ 'lf.pgn.gz': converted }, 'lf.pgn.gz'),
+    'the gzipped LF file read as CR LF',
+  );
   fs.rmSync(dir, { recursive: true, force: true });
   await page.close();
 });

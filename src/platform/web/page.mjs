@@ -15,6 +15,7 @@ import { progressText, shareRead } from './progress.mjs';
 import { endWords, promptOnGrid, promptWords } from './run_words.mjs';
 import { isListingName, resultsOf } from './results.mjs';
 import { ResultsTable } from './results_table.mjs';
+import { isGzipName } from './slice_reader.mjs';
 import { RunWorkers } from './run_workers.mjs';
 
 const kRows = 25;
@@ -26,6 +27,38 @@ const kCols = 80;
  * @typedef {{ status: number | null, files: OfferedFile[] | null, stopped: string | null, readonly running: boolean,
  *   startedAt: number | null, endedAt: number | null, memoryBytes: number, countedByPeer: boolean }} PageState
  */
+
+/**
+ * The first bytes of a game file as the program reads them (a gzip file's
+ * inflated), `count` at most.
+ * @param {File} file
+ * @param {number} count
+ * @returns {Promise<Uint8Array>}
+ */
+async function firstBytes(file, count) {
+  if (!isGzipName(file.name)) return new Uint8Array(await file.slice(0, count).arrayBuffer());
+  const reader = file.stream().pipeThrough(new DecompressionStream('gzip')).getReader();
+  /** @type {Uint8Array[]} */
+  const chunks = [];
+  let size = 0;
+  try {
+    while (size < count) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      chunks.push(value);
+      size += value.length;
+    }
+  } finally {
+    reader.cancel().catch(() => {});
+  }
+  const bytes = new Uint8Array(size);
+  let at = 0;
+  for (const chunk of chunks) {
+    bytes.set(chunk, at);
+    at += chunk.length;
+  }
+  return bytes.subarray(0, count);
+}
 
 /**
  * @param {Document} doc
@@ -222,7 +255,7 @@ export function startPage(doc, win) {
    * @param {File} file
    */
   const checkLineEnds = async (file) => {
-    const first = new Uint8Array(await file.slice(0, 1 << 16).arrayBuffer());
+    const first = await firstBytes(file, 1 << 16);
     if (gameFile !== file || readAsCrLf || !endsInLfOnly(first)) return;
     /** @type {HTMLElement} */ (lineEnds.firstElementChild).textContent =
       `The lines of ${file.name} end in LF alone. The program reads lines that end in CR LF, ` +
@@ -258,7 +291,9 @@ export function startPage(doc, win) {
       mouseOn = m.on;
     } else if (m.type === 'progress') {
       progressBox.hidden = false;
-      progressBar.value = shareRead(m.read, m.size);
+      // A share when the size is known; else the bar only moves.
+      if (m.size === null) progressBar.removeAttribute('value');
+      else progressBar.value = shareRead(m.read, m.size);
       progressWords.textContent = progressText(m.read, m.size, performance.now() - (state.startedAt || 0));
     } else if (m.type === 'end') {
       endRun();

@@ -32,12 +32,13 @@ export function shareRead(read, size) {
 
 /**
  * @param {number} read the bytes the program has read
- * @param {number} size the file's
+ * @param {number | null} size the file's; null when not known (the content of a gzip file)
  * @param {number} ms since the run began
  * @returns {string}
  */
 export function progressText(read, size, ms) {
-  const percent = Math.floor(shareRead(read, size) * 100);
   const seconds = (ms / 1000).toLocaleString('en', { maximumFractionDigits: 1, minimumFractionDigits: 1 });
+  if (size === null) return `${sizeText(read)} read, ${seconds} s`;
+  const percent = Math.floor(shareRead(read, size) * 100);
   return `${percent} % of ${sizeText(size)} read, ${seconds} s`;
 }

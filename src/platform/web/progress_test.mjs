@@ -26,4 +26,5 @@ test('the share read, whole percents, never past the whole file', () => {
   assert.equal(progressText(2048, 2048, 60000), '100 % of 2.0 KiB read, 60.0 s');
   assert.equal(shareRead(2100, 2048), 1); // LF read as CR LF: more bytes than the file holds
   assert.equal(shareRead(0, 0), 1); // an empty file is read at once
+  assert.equal(progressText(3 << 20, null, 2500), '3.0 MiB read, 2.5 s'); // a gzip file's content
 });

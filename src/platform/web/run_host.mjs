@@ -6,6 +6,8 @@
 // PeerLink. makeRunHost gives the object the module calls as its
 // `kalvoroHost`; every call that may wait completes through its `done`.
 
+import { isGzipName } from './slice_reader.mjs';
+
 /** The longest the program computes between two looks at the page's keys. */
 const kYieldEveryMs = 40;
 /** How often the page is told how far the game file is read. */
@@ -40,6 +42,7 @@ function eventTurns() {
  */
 export function makeRunHost(start, { post, keys, slices, listings, peer }) {
   const gameFile = start.file;
+  const gzip = isGzipName(gameFile.name);
   const yieldToEvents = eventTurns();
   let lastYield = 0;
   /** @type {(() => void) | null} */
@@ -53,7 +56,7 @@ export function makeRunHost(start, { post, keys, slices, listings, peer }) {
     const now = performance.now();
     if (result > 0 && now - lastProgress < kProgressEveryMs) return;
     lastProgress = now;
-    post({ type: 'progress', read: readBytes, size: gameFile.size });
+    post({ type: 'progress', read: readBytes, size: gzip ? null : gameFile.size });
   };
 
   return {
@@ -101,7 +104,7 @@ export function makeRunHost(start, { post, keys, slices, listings, peer }) {
     /** @param {number} index */
     fileName: (index) => (index === 0 ? gameFile.name : null),
     /** @param {string} name */
-    open: (name) => (name === gameFile.name ? slices.open(gameFile, start.crlf) : 'ENOENT'),
+    open: (name) => (name === gameFile.name ? slices.open(gameFile, start.crlf, gzip) : 'ENOENT'),
     /** @type {SliceReader['read']} */
     read: (handle, size, put, done) =>
       slices.read(handle, size, put, (result) => {

@@ -22,7 +22,7 @@
 // | `output`      | worker | bytes                                    | standard output (none with a grid)                  |
 // | `error`       | worker | bytes                                    | the error stream                                    |
 // | `mouse`       | worker | on                                       | whether clicks are reported to the program          |
-// | `progress`    | worker | read, size                               | the bytes of the game file the program has read, of its size (now and then, and at its end) |
+// | `progress`    | worker | read, size                               | the bytes of the game file the program has read, of its size (null: a gzip file's content, of a size not known), now and then and at its end |
 // | `end`         | worker | status, files, countedByPeer, memoryBytes| the exit status and the listings left, each as its chunks (null: saved in the folder) |
 // | `stopped`     | worker | reason                                   | the program failed to load, or the module failed    |
 

@@ -9,10 +9,20 @@
 // (it failed to load) every read of a non-empty file fails. An open with
 // LF line ends read as CR LF (line_ends.mjs) converts each slice as it is
 // taken, in file order, and lends its buffer back at once: the converted
-// slice is then the only copy held.
+// slice is then the only copy held. A gzip file is read as its content,
+// inflated by the slice reader as it streams; how many slices it has is
+// known at its end.
 
 import { errorName } from './host_errors.mjs';
 import { LfToCrLf } from './line_ends.mjs';
+
+/**
+ * Whether a game file is read as the gzip content it holds: by its name.
+ * @param {string} name
+ */
+export function isGzipName(name) {
+  return /\.gz$/i.test(name);
+}
 
 /** Slices of 2 MiB, read by six streams side by side, two buffers each (24 MiB ahead at most). */
 export const kSliceOptions = Object.freeze({ sliceBytes: 2 << 20, streams: 6, buffersEach: 2 });
@@ -32,18 +42,22 @@ class OpenFile {
    * @param {Blob} file
    * @param {SliceOptions} options
    * @param {boolean} crlf whether each LF that no CR precedes is read as CR LF
+   * @param {boolean} gzip whether the file is read as the gzip content it holds
    */
-  constructor(port, id, file, options, crlf) {
+  constructor(port, id, file, options, crlf, gzip) {
     this.port = port;
     this.id = id;
     this.options = options;
+    // An inflated file is read by one stream, which has every buffer.
+    this.streams = gzip ? 1 : options.streams;
     this.crlf = crlf ? new LfToCrLf() : null;
     /** @type {Uint8Array | null} the rest of the converted slice `next` */
     this.converted = null;
     /** @type {Map<number, Uint8Array>} index -> bytes; the slices come in any order */
     this.slices = new Map();
     this.next = 0; // the slice the next read takes from
-    this.count = Math.ceil(file.size / options.sliceBytes);
+    // The slices there are: an inflated file's are known at its end.
+    this.count = gzip ? Infinity : Math.ceil(file.size / options.sliceBytes);
     this.failedAt = Infinity; // the first slice that could not be read
     this.failure = 'EIO';
     /** @type {(() => void) | null} */
@@ -58,15 +72,17 @@ class OpenFile {
       () => new ArrayBuffer(options.sliceBytes),
     );
     port.postMessage(
-      { type: 'open', id, file, sliceBytes: options.sliceBytes, streams: options.streams, buffers },
+      { type: 'open', id, file, sliceBytes: options.sliceBytes, streams: this.streams, buffers, gzip },
       buffers,
     );
   }
 
-  /** @param {any} m a `slice` or `failed` message of this open */
+  /** @param {any} m a `slice`, `failed` or `end` message of this open */
   take(m) {
     if (m.type === 'slice') {
       this.slices.set(m.index, m.bytes);
+    } else if (m.type === 'end') {
+      this.count = m.count;
     } else if (m.index < this.failedAt) {
       this.failedAt = m.index;
       this.failure = errorName(m.name);
@@ -76,7 +92,9 @@ class OpenFile {
 
   /** The slice reader is gone: what it has not read cannot be read. */
   lost() {
-    this.failedAt = Math.min(this.failedAt, this.count);
+    let missing = this.next;
+    while (this.slices.has(missing)) ++missing;
+    if (missing < this.count) this.failedAt = Math.min(this.failedAt, missing);
     this.wake();
   }
 
@@ -130,7 +148,7 @@ class OpenFile {
    * @param {Uint8Array} slice
    */
   lendBack(index, slice) {
-    const stream = index % this.options.streams;
+    const stream = index % this.streams;
     this.port?.postMessage({ type: 'buffer', id: this.id, stream, buffer: slice.buffer }, [slice.buffer]);
   }
 
@@ -166,11 +184,12 @@ export class SliceReader {
   /**
    * @param {Blob} file
    * @param {boolean} [crlf] whether each LF that no CR precedes is read as CR LF
+   * @param {boolean} [gzip] whether the file is read as the gzip content it holds
    * @returns {number} the open's handle
    */
-  open(file, crlf = false) {
+  open(file, crlf = false, gzip = false) {
     const id = this.nextId++;
-    this.opens.set(id, new OpenFile(this.port, id, file, this.options, crlf));
+    this.opens.set(id, new OpenFile(this.port, id, file, this.options, crlf, gzip));
     return id;
   }
 

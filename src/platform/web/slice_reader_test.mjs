@@ -5,6 +5,7 @@
 // and a slice that cannot be read fails the read that reaches it.
 import assert from 'node:assert/strict';
 import test from 'node:test';
+import { gzipSync } from 'node:zlib';
 
 import { SliceReader } from './slice_reader.mjs';
 import { serveSlices } from './slice_worker.mjs';
@@ -31,13 +32,13 @@ async function readAll(reader, handle, size) {
 const small = { sliceBytes: 64, streams: 3, buffersEach: 2 };
 
 /** A file read through a slice reader of small slices, `size` at a time. */
-async function readThrough(file, size, crlf) {
+async function readThrough(file, size, crlf, gzip = false) {
   const channel = new MessageChannel();
   serveSlices(channel.port2);
   const reader = new SliceReader(small);
   reader.attach(channel.port1);
   try {
-    const handle = reader.open(file, crlf);
+    const handle = reader.open(file, crlf, gzip);
     const read = await readAll(reader, handle, size);
     reader.close(handle);
     return read;
@@ -144,3 +145,76 @@ test('an open that reads LF as CR LF gives the converted file, whatever the slic
     assert.deepEqual(bytes, expected, `reads of ${size}`);
   }
 });
+
+test('a gzip file is read as its content, inflated as it streams; a cut one fails where its data stops', async () => {
+  let text = '';
+  for (let i = 0; i < 400; ++i) text += `line ${i * 7919}\n`;
+  const content = Buffer.from(text, 'latin1');
+  const gzip = new Blob([gzipSync(content)]);
+  for (const size of [1, 7, 64, 5000]) {
+    const { bytes, failure } = await readThrough(gzip, size, false, true);
+    assert.equal(failure, null);
+    assert.deepEqual(bytes, content, `reads of ${size}`);
+  }
+  // Its LF read as CR LF too.
+  const crlf = await readThrough(gzip, 100, true, true);
+  assert.deepEqual(crlf.bytes, Buffer.from(text.replace(/\n/g, '\r\n'), 'latin1'));
+  // Cut short: the bytes it inflates to, then the read error.
+  const whole = gzipSync(content);
+  const cut = await readThrough(new Blob([whole.subarray(0, whole.length / 2)]), 100, false, true);
+  assert.equal(cut.failure, 'EIO');
+  assert.ok(cut.bytes.length < content.length);
+  assert.deepEqual(cut.bytes, content.subarray(0, cut.bytes.length));
+  // Empty content, and a file that is not gzip at all.
+  assert.deepEqual(await readThrough(new Blob([gzipSync(Buffer.alloc(0))]), 100, false, true), {
+    bytes: Buffer.alloc(0),
+    failure: null,
+  });
+  assert.equal((await readThrough(new Blob(['not gzip']), 100, false, true)).failure, 'EIO');
+});
+
+test('an inflated file reads no further ahead than the buffers it was lent', async () => {
+  const channel = new MessageChannel();
+  serveSlices(channel.port2);
+  const seen = [];
+  channel.port1.onmessage = (event) => seen.push(event.data.type + ' ' + event.data.index);
+  const buffers = Array.from({ length: 3 }, () => new ArrayBuffer(64));
+  const file = new Blob([gzipSync(Buffer.alloc(64 * 40, 65))]);
+  channel.port1.postMessage({ type: 'open', id: 1, file, sliceBytes: 64, streams: 1, buffers, gzip: true }, buffers);
+  await new Promise((r) => setTimeout(r, 200));
+  assert.deepEqual(seen, ['slice 0', 'slice 1', 'slice 2']);
+  channel.port1.postMessage({ type: 'close', id: 1 });
+  channel.port1.close();
+});
+
+// A read that waited for ever for the lost slice would hang the run: the
+// test fails after a while instead.
+test(
+  'a slice reader lost in the middle of a file: the read fails at the first slice it did not give',
+  { timeout: 10000 },
+  async () => {
+    // A slice reader of the test's that gives the first two slices and is
+    // then lost.
+    const file = fileOf(500);
+    const expected = Buffer.from(await file.arrayBuffer()).subarray(0, 128);
+    const channel = new MessageChannel();
+    const reader = new SliceReader(small);
+    channel.port2.onmessage = async (event) => {
+      const m = event.data;
+      if (m.type !== 'open') return;
+      for (const index of [0, 1]) {
+        const bytes = new Uint8Array(await file.slice(index * 64, (index + 1) * 64).arrayBuffer());
+        channel.port2.postMessage({ type: 'slice', id: m.id, index, bytes }, [bytes.buffer]);
+      }
+      setTimeout(() => reader.fail(), 50);
+    };
+    reader.attach(channel.port1);
+    try {
+      const { bytes, failure } = await readAll(reader, reader.open(file), 50);
+      assert.equal(failure, 'EIO');
+      assert.deepEqual(bytes, expected);
+    } finally {
+      channel.port1.close();
+    }
+  },
+);

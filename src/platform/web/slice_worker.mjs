@@ -15,20 +15,27 @@
 //
 // | message  | from  | fields                                    | meaning                                          |
 // |----------|-------|-------------------------------------------|--------------------------------------------------|
-// | `open`   | run   | id, file, sliceBytes, streams, buffers    | read `file` as open `id`; buffers[k × each ..] are stream k's |
+// | `open`   | run   | id, file, sliceBytes, streams, buffers, gzip | read `file` as open `id`; buffers[k × each ..] are stream k's; gzip: the file's content inflated, by one stream |
 // | `buffer` | run   | id, stream, buffer                        | a buffer of `stream`'s, used up, lent back       |
 // | `close`  | run   | id                                        | stop reading open `id`; its buffers are dropped  |
 // | `slice`  | slice | id, index, bytes                          | slice `index` of open `id`, in a lent buffer     |
 // | `failed` | slice | id, index, name                           | slice `index` could not be read (the exception's name) |
+// | `end`    | slice | id, count                                 | an inflated open ends after `count` slices       |
 //
 // A slice that fails ends its stream: the bytes read into its buffer are
 // lost, as a system's failed read of a block gives none of it.
+//
+// A gzip file is read as what it holds: its content inflated as it streams
+// (the browser's DecompressionStream), in order, by one stream, each slice
+// a buffer filled to the brim; its size is known only at its end, which
+// `end` tells. Data that does not inflate fails the slice where it stops,
+// after the bytes before it.
 
 /**
  * @typedef {{ postMessage(message: any, transfer?: Transferable[]): void,
  *   onmessage: ((event: MessageEvent) => void) | null }} Port
  * @typedef {{ free: ArrayBuffer[], wake: (() => void) | null, closed: boolean,
- *   reader: ReadableStreamDefaultReader<Uint8Array> | ReadableStreamBYOBReader | null }} Stream
+ *   reader: ReadableStreamDefaultReader<Uint8Array> | ReadableStreamBYOBReader | ReadableStreamDefaultReader<any> | null }} Stream
  */
 
 /**
@@ -87,6 +94,64 @@ async function streamSlices(port, open, first, stream) {
 }
 
 /**
+ * The inflated content of a gzip file, slice after slice into the free
+ * buffers, then its end.
+ * @param {Port} port
+ * @param {{ id: number, file: Blob }} open
+ * @param {Stream} stream
+ */
+async function streamInflated(port, open, stream) {
+  const { id, file } = open;
+  const reader = file.stream().pipeThrough(new DecompressionStream('gzip')).getReader();
+  stream.reader = reader;
+  /** @type {Uint8Array} the inflated bytes not yet in a slice */
+  let left = new Uint8Array(0);
+  let done = false;
+  for (let index = 0; !stream.closed; ++index) {
+    if (stream.free.length === 0) {
+      await new Promise((resolve) => {
+        stream.wake = () => resolve(undefined);
+      });
+      stream.wake = null;
+      if (stream.closed) return;
+    }
+    const slice = new Uint8Array(/** @type {ArrayBuffer} */ (stream.free.pop()));
+    let filled = 0;
+    try {
+      while (filled < slice.length) {
+        if (left.length === 0) {
+          if (done) break;
+          const chunk = await reader.read();
+          if (chunk.done) {
+            done = true;
+            break;
+          }
+          left = chunk.value;
+        }
+        const n = Math.min(left.length, slice.length - filled);
+        slice.set(left.subarray(0, n), filled);
+        filled += n;
+        left = left.subarray(n);
+      }
+    } catch (e) {
+      if (stream.closed) return;
+      // The bytes inflated before the fault, then the failure where they stop.
+      if (filled > 0)
+        port.postMessage({ type: 'slice', id, index: index++, bytes: slice.subarray(0, filled) }, [slice.buffer]);
+      port.postMessage({ type: 'failed', id, index, name: e instanceof Error ? e.name : 'Error' });
+      return;
+    }
+    if (stream.closed) return;
+    if (filled > 0) port.postMessage({ type: 'slice', id, index, bytes: slice.subarray(0, filled) }, [slice.buffer]);
+    else stream.free.push(slice.buffer);
+    if (done && left.length === 0) {
+      port.postMessage({ type: 'end', id, count: filled > 0 ? index + 1 : index });
+      return;
+    }
+  }
+}
+
+/**
  * Serves the run's worker on `port`.
  * @param {Port} port
  */
@@ -104,7 +169,8 @@ export function serveSlices(port) {
         reader: null,
       }));
       opens.set(m.id, streams);
-      streams.forEach((stream, k) => streamSlices(port, m, k, stream));
+      if (m.gzip) streamInflated(port, m, streams[0]);
+      else streams.forEach((stream, k) => streamSlices(port, m, k, stream));
     } else if (m.type === 'buffer') {
       const stream = opens.get(m.id)?.[m.stream];
       if (!stream) return;
