@@ -13,9 +13,9 @@ import { keyMessage } from './keys.mjs';
 import { endsInLfOnly } from './line_ends.mjs';
 import { progressText, shareRead } from './progress.mjs';
 import { endWords, promptOnGrid, promptWords } from './run_words.mjs';
-import { isListingName, resultsOf } from './results.mjs';
-import { ResultsTable } from './results_table.mjs';
-import { isGzipName } from './slice_reader.mjs';
+import { isListingName } from './results.mjs';
+import { ResultsPanel } from './results_panel.mjs';
+import { firstBytes } from './slice_reader.mjs';
 import { RunWorkers } from './run_workers.mjs';
 
 const kRows = 25;
@@ -27,38 +27,6 @@ const kCols = 80;
  * @typedef {{ status: number | null, files: OfferedFile[] | null, stopped: string | null, readonly running: boolean,
  *   startedAt: number | null, endedAt: number | null, memoryBytes: number, countedByPeer: boolean }} PageState
  */
-
-/**
- * The first bytes of a game file as the program reads them (a gzip file's
- * inflated), `count` at most.
- * @param {File} file
- * @param {number} count
- * @returns {Promise<Uint8Array>}
- */
-async function firstBytes(file, count) {
-  if (!isGzipName(file.name)) return new Uint8Array(await file.slice(0, count).arrayBuffer());
-  const reader = file.stream().pipeThrough(new DecompressionStream('gzip')).getReader();
-  /** @type {Uint8Array[]} */
-  const chunks = [];
-  let size = 0;
-  try {
-    while (size < count) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      chunks.push(value);
-      size += value.length;
-    }
-  } finally {
-    reader.cancel().catch(() => {});
-  }
-  const bytes = new Uint8Array(size);
-  let at = 0;
-  for (const chunk of chunks) {
-    bytes.set(chunk, at);
-    at += chunk.length;
-  }
-  return bytes.subarray(0, count);
-}
 
 /**
  * @param {Document} doc
@@ -74,10 +42,9 @@ export function startPage(doc, win) {
   const drop = byId('drop');
   const folderButton = /** @type {HTMLButtonElement} */ (byId('folder'));
   const folderName = byId('folderName');
-  const table = new ResultsTable(byId('results'), doc);
+  const results = new ResultsPanel({ table: byId('results'), noGame: byId('noGame') }, doc);
   const lineEnds = byId('lineEnds');
   const lineEndsButton = /** @type {HTMLButtonElement} */ (byId('lineEndsButton'));
-  const noGame = byId('noGame');
   const progressBox = byId('progress');
   const progressBar = /** @type {HTMLProgressElement} */ (progressBox.querySelector('progress'));
   const progressWords = /** @type {HTMLElement} */ (progressBox.querySelector('span'));
@@ -187,65 +154,33 @@ export function startPage(doc, win) {
     }
   };
 
-  /**
-   * Listing files in the table, or why they cannot be shown there.
-   * @param {{ name: string, bytes: Uint8Array }[]} listings
-   * @param {string} what the files' origin, for the table's title
-   * @returns {boolean} whether they are shown
-   */
-  const showListings = (listings, what) => {
-    const results = resultsOf(listings);
-    if ('error' in results) {
-      table.show(null, '');
-      say(results.error);
-      return false;
-    }
-    const players = results.players.length;
-    table.show(results, `${players.toLocaleString('en')} ${players === 1 ? 'player' : 'players'} ${what}`);
-    return true;
-  };
-
   /** @param {File[]} files listing files the user opened */
   const openListings = async (files) => {
     if (current) {
       say('A run is going on: wait for its end (or cancel it with Alt+C), then open the listings again.');
       return;
     }
-    const listings = await Promise.all(
-      files.map(async (f) => ({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()) })),
-    );
-    const names = files.map((f) => f.name).join(', ');
-    if (showListings(listings, `in ${names}`)) say(`The listings ${names}, opened.`);
+    const shown = await results.open(files);
+    say('error' in shown ? shown.error : `The listings ${files.map((f) => f.name).join(', ')}, opened.`);
   };
 
   /**
-   * The listings of a run that ended, in the table: from their downloads,
-   * or from the folder they were saved in.
+   * The listings of the run that ended, in the table.
    * @param {OfferedFile[]} files
-   * @param {string} name the game file's
    * @returns {Promise<number | null>} the players shown, null when none are
    */
-  const showRunListings = async (files, name) => {
+  const showRunListings = async (files) => {
     if (files.length === 0) return null;
-    const listings = await Promise.all(
-      files.map(async (f) => {
-        const blob = f.blob || (folder ? await (await folder.getFileHandle(f.name)).getFile() : null);
-        return { name: f.name, bytes: blob ? new Uint8Array(await blob.arrayBuffer()) : new Uint8Array(0) };
-      }),
-    );
+    const name = gameFileName;
     await lineEndsLooked;
-    if (current) return null; // another run began meanwhile
-    const results = resultsOf(listings);
-    if ('error' in results) return null; // a listing the run could not write whole
-    showListings(listings, `of ${name}${readAsCrLf ? kAsCrLf : ''}`);
-    if (results.players.length === 0) {
-      const why = lineEnds.hidden
-        ? 'It may not be a PGN file, or its lines may not end in CR LF, which the program reads as line ends.'
-        : 'Its lines end in LF alone: read it with CR LF line ends (above).';
-      noGame.textContent = `No game was found in ${name}: no line of it holds a White tag ("[White "). ${why}`;
-      noGame.hidden = false;
-    }
-    return results.players.length;
+    const shown = await results.showRun(files, {
+      name,
+      title: `of ${name}${readAsCrLf ? kAsCrLf : ''}`,
+      folder,
+      lfOnly: () => !lineEnds.hidden,
+      stale: () => current !== null,
+    });
+    return shown && 'players' in shown ? shown.players : null;
   };
 
   /**
@@ -316,7 +251,7 @@ export function startPage(doc, win) {
         players: null,
       };
       say(endWords(end));
-      showRunListings(/** @type {OfferedFile[]} */ (state.files), gameFileName)
+      showRunListings(/** @type {OfferedFile[]} */ (state.files))
         .then((players) => {
           if (players !== null) say(endWords({ ...end, players }));
         })
@@ -348,10 +283,9 @@ export function startPage(doc, win) {
     gameFile = file;
     readAsCrLf = crlf;
     lineEnds.hidden = true;
-    noGame.hidden = true;
     progressBox.hidden = true;
     promptNote.hidden = true;
-    table.show(null, '');
+    results.clear();
     state.startedAt = performance.now();
     const set = workers.take();
     current = set;

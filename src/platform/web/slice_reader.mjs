@@ -24,6 +24,38 @@ export function isGzipName(name) {
   return /\.gz$/i.test(name);
 }
 
+/**
+ * The first bytes of a game file as the program reads them (a gzip file's
+ * inflated), `count` at most: for a look at them before a run.
+ * @param {File} file
+ * @param {number} count
+ * @returns {Promise<Uint8Array>}
+ */
+export async function firstBytes(file, count) {
+  if (!isGzipName(file.name)) return new Uint8Array(await file.slice(0, count).arrayBuffer());
+  const reader = file.stream().pipeThrough(new DecompressionStream('gzip')).getReader();
+  /** @type {Uint8Array[]} */
+  const chunks = [];
+  let size = 0;
+  try {
+    while (size < count) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      chunks.push(value);
+      size += value.length;
+    }
+  } finally {
+    reader.cancel().catch(() => {});
+  }
+  const bytes = new Uint8Array(size);
+  let at = 0;
+  for (const chunk of chunks) {
+    bytes.set(chunk, at);
+    at += chunk.length;
+  }
+  return bytes.subarray(0, count);
+}
+
 /** Slices of 2 MiB, read by six streams side by side, two buffers each (24 MiB ahead at most). */
 export const kSliceOptions = Object.freeze({ sliceBytes: 2 << 20, streams: 6, buffersEach: 2 });
 

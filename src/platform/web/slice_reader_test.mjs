@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import test from 'node:test';
 import { gzipSync } from 'node:zlib';
 
-import { SliceReader } from './slice_reader.mjs';
+import { SliceReader, firstBytes } from './slice_reader.mjs';
 import { serveSlices } from './slice_worker.mjs';
 
 /** A file of `size` bytes whose byte i is i * 7 mod 251. */
@@ -218,3 +218,11 @@ test(
     }
   },
 );
+
+test("the first bytes of a game file as the program reads it: a gzip file's inflated", async () => {
+  const content = Buffer.from('[White "A"]\n'.repeat(10000), 'latin1');
+  for (const file of [new File([content], 'g.pgn'), new File([gzipSync(content)], 'g.pgn.GZ')]) {
+    assert.deepEqual(Buffer.from(await firstBytes(file, 1000)), content.subarray(0, 1000), file.name);
+    assert.equal((await firstBytes(file, 1 << 20)).length, content.length, file.name);
+  }
+});
