@@ -2,14 +2,14 @@
 // The lint of the page's JavaScript, its build script, its tests and its
 // benchmark (scripts/ci_checks.sh runs it with warnings as errors). The
 // page's modules run in the browser, in the page or in its workers; the
-// scripts around them in node. web_host.js is not JavaScript but an
-// emscripten library, with the preprocessor's lines among its own: it only
-// binds the C calls to host_calls.js, which is checked here.
+// scripts around them in node; web_host.js is run by emscripten at the
+// link, the scripts it and host_calls.js hand over end up in the
+// program's script.
 import js from '@eslint/js';
 import globals from 'globals';
 
 export default [
-  { ignores: ['build*/**', 'node_modules/**', 'release/**', 'src/platform/web/web_host.js'] },
+  { ignores: ['build*/**', 'node_modules/**', 'release/**'] },
   js.configs.recommended,
   {
     files: ['**/*.mjs'],
@@ -45,5 +45,20 @@ export default [
       },
     },
     rules: { 'no-var': 'off' },
+  },
+  {
+    // The library emscripten runs at the link (library_globals.d.ts).
+    files: ['src/platform/web/web_host.js'],
+    languageOptions: {
+      sourceType: 'script',
+      globals: {
+        ASYNCIFY: 'readonly',
+        cDefine: 'readonly',
+        mergeInto: 'readonly',
+        LibraryManager: 'readonly',
+        Asyncify: 'readonly',
+        kalvoroHostCalls: 'readonly',
+      },
+    },
   },
 ];

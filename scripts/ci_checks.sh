@@ -86,14 +86,14 @@ git ls-files 'src/*.cc' 'src/*.h' 'tests/*.cc' 'tests/*.h' 'bench/*.cc' 'fuzz/*.
 
 step "the page's JavaScript: type check, lint, format"
 # Every JavaScript file type-checked over its JSDoc types (tsc: the page's
-# modules and the scripts appended to the program's strictly, their tests
-# and the scripts around them loosely), linted (eslint) and format-checked
-# (prettier), with the tools of the lock file. web_host.js is left out: it
-# is an emscripten library, with the preprocessor's lines among its own, and
-# only binds the C calls to host_calls.js.
+# modules, the scripts appended to the program's and the library emscripten
+# runs at the link strictly, their tests and the scripts around them
+# loosely), linted (eslint) and format-checked (prettier), with the tools of
+# the lock file.
 [ -x node_modules/.bin/tsc ] || npm ci --no-audit --no-fund --loglevel=error
 npx --no-install tsc -p src/platform/web
 npx --no-install tsc -p src/platform/web/tsconfig.program.json
+npx --no-install tsc -p src/platform/web/tsconfig.library.json
 npx --no-install tsc -p src/platform/web/tsconfig.tests.json
 npx --no-install tsc -p tsconfig.scripts.json
 npx --no-install eslint --max-warnings 0 .
