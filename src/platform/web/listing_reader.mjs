@@ -156,9 +156,10 @@ export function playersOfListings(listings) {
   const first = listings[0];
   const index = new RowIndex(first);
   if (!index.unique) return null;
+  // The first listing's rows stand where they are.
   /** @type {Uint32Array[]} */
-  const positions = [];
-  for (const listing of listings) {
+  const positions = [Uint32Array.from(first, (_, i) => i)];
+  for (const listing of listings.slice(1)) {
     if (listing.length !== first.length) return null;
     const position = new Uint32Array(listing.length);
     const seen = new Uint8Array(listing.length);

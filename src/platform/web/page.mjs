@@ -95,7 +95,6 @@ export function startPage(doc, win) {
   let folder = null;
   /** @type {string[]} */
   let downloads = [];
-  let gameFileName = '';
   /** @type {File | null} the game file of the last run */
   let gameFile = null;
   let readAsCrLf = false; // the last run read its LF line ends as CR LF
@@ -134,7 +133,7 @@ export function startPage(doc, win) {
     filesList.textContent = '';
     if (readAsCrLf && files.length > 0) {
       const note = doc.createElement('span');
-      note.textContent = `The listings of ${gameFileName}${kAsCrLf}: `;
+      note.textContent = `The listings of ${gameFile?.name}${kAsCrLf}: `;
       filesList.appendChild(note);
     }
     for (const f of files) {
@@ -171,7 +170,7 @@ export function startPage(doc, win) {
    */
   const showRunListings = async (files) => {
     if (files.length === 0) return null;
-    const name = gameFileName;
+    const name = gameFile?.name || '';
     await lineEndsLooked;
     const shown = await results.showRun(files, {
       name,
@@ -243,7 +242,7 @@ export function startPage(doc, win) {
       promptNote.hidden = true;
       /** @type {import('./run_words.mjs').RunEnd} */
       const end = {
-        name: gameFileName,
+        name: gameFile?.name || '',
         crlf: readAsCrLf,
         status: m.status,
         screen: grid.text().text,
@@ -279,7 +278,6 @@ export function startPage(doc, win) {
     stream.textContent = '';
     stream.hidden = true;
     Object.assign(state, { status: null, files: null, stopped: null, endedAt: null });
-    gameFileName = file.name;
     gameFile = file;
     readAsCrLf = crlf;
     lineEnds.hidden = true;

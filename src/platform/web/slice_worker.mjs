@@ -64,6 +64,21 @@ async function readInto(blob, buffer, stream) {
 }
 
 /**
+ * Waits until the stream has a free buffer: false when it was closed
+ * meanwhile.
+ * @param {Stream} stream
+ */
+async function bufferFree(stream) {
+  if (stream.free.length === 0) {
+    await new Promise((resolve) => {
+      stream.wake = () => resolve(undefined);
+    });
+    stream.wake = null;
+  }
+  return !stream.closed;
+}
+
+/**
  * One stream of an open file: its slices in turn, each into a free buffer.
  * @param {Port} port
  * @param {{ id: number, file: Blob, sliceBytes: number, streams: number }} open
@@ -73,13 +88,7 @@ async function readInto(blob, buffer, stream) {
 async function streamSlices(port, open, first, stream) {
   const { id, file, sliceBytes, streams } = open;
   for (let index = first; index * sliceBytes < file.size && !stream.closed; index += streams) {
-    if (stream.free.length === 0) {
-      await new Promise((resolve) => {
-        stream.wake = () => resolve(undefined);
-      });
-      stream.wake = null;
-      if (stream.closed) return;
-    }
+    if (!(await bufferFree(stream))) return;
     const buffer = /** @type {ArrayBuffer} */ (stream.free.pop());
     let bytes;
     try {
@@ -108,13 +117,7 @@ async function streamInflated(port, open, stream) {
   let left = new Uint8Array(0);
   let done = false;
   for (let index = 0; !stream.closed; ++index) {
-    if (stream.free.length === 0) {
-      await new Promise((resolve) => {
-        stream.wake = () => resolve(undefined);
-      });
-      stream.wake = null;
-      if (stream.closed) return;
-    }
+    if (!(await bufferFree(stream))) return;
     const slice = new Uint8Array(/** @type {ArrayBuffer} */ (stream.free.pop()));
     let filled = 0;
     try {
