@@ -256,6 +256,72 @@ async function sortTable(page, column) {
   await page.click(`#results button.${column}`);
 }
 
+// A picture saved by its button (for example '#plot button.scatter.svg'),
+// as the browser's download into a folder of the test's.
+async function savedPicture(page, button, name) {
+  const saved = tempDir();
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: saved });
+  await page.click(button);
+  for (let waited = 0; !fs.existsSync(path.join(saved, name)); waited += 50) {
+    if (waited > 20000) throw new Error(`${button} saved no ${name}: ${fs.readdirSync(saved).join(' ')}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  await new Promise((r) => setTimeout(r, 100)); // written whole
+  const bytes = fs.readFileSync(path.join(saved, name));
+  await session.detach();
+  fs.rmSync(saved, { recursive: true, force: true });
+  return bytes;
+}
+
+// The points of the scatter plot, from its SVG as the plot's button saves
+// it: each player's mark is a shape of a series of the chart, placed by
+// its transform, at the place it has in the plot on the page.
+async function plotMarks(page) {
+  const svg = (await savedPicture(page, '#plot button.scatter.svg', 'kalvoro-plot.svg')).toString('utf8');
+  if (!svg.startsWith('<svg')) throw new Error(`the plot's SVG begins ${svg.slice(0, 40)}`);
+  const marks = [];
+  for (const [shape] of svg.matchAll(/<path [^>]*ecmeta_ssr_type="chart"[^>]*>/g)) {
+    const at = shape.match(/transform="matrix\([^,]+,[^,]+,[^,]+,[^,]+,([^,]+),([^)]+)\)"/);
+    if (!at) throw new Error(`a mark without its place: ${shape}`);
+    marks.push([Number(at[1]), Number(at[2])]);
+  }
+  return marks;
+}
+
+// The words of the point under the pointer at a place of the plot: the
+// pointer moved away first, so that the words are this point's.
+/** @param {number[]} at the point's place in the plot: across, down */
+async function pointWords(page, at) {
+  const [x, y] = at;
+  const tipText = () =>
+    page.$$eval('#plot .plotScatter > div', (divs) => {
+      const tip = divs.find(
+        (d) => d.querySelector('strong') && d.style.visibility !== 'hidden' && d.style.opacity !== '0',
+      );
+      return tip ? tip.textContent : null;
+    });
+  const tipWhen = async (wanted) => {
+    for (let waited = 0; waited < 5000; waited += 20) {
+      const text = await tipText();
+      if (wanted(text)) return text;
+      await new Promise((r) => setTimeout(r, 20));
+    }
+    return undefined;
+  };
+  await page.mouse.move(0, 0);
+  if ((await tipWhen((t) => t === null)) === undefined) throw new Error('the words of a point stay');
+  const box = await page.$eval('#plot .plotScatter', (e) => {
+    const r = e.getBoundingClientRect();
+    return [r.x, r.y];
+  });
+  await page.mouse.move(box[0] + x + 6, box[1] + y + 6);
+  await page.mouse.move(box[0] + x, box[1] + y, { steps: 3 });
+  const words = await tipWhen((t) => t !== null);
+  if (words === undefined) throw new Error(`no point named under the pointer at ${x}, ${y}`);
+  return words;
+}
+
 // --- comparisons ----------------------------------------------------------
 
 function sameScreen(pageScreen, linux, what) {
@@ -396,6 +462,59 @@ test("the results as a table: the example's players, sorted as each listing, fil
     throw new Error('the games filter shows other players');
   }
   await page.screenshot({ path: path.join(options.artefacts, 'example-table.png'), fullPage: true });
+  await page.close();
+});
+
+test("the plot of the example: one mark a player, each named under the pointer; Elo 0 on request; the table's filters; PNG and SVG", async () => {
+  const page = await openPage();
+  await runExample(page, 'the example');
+  await page.waitForFunction(() => !document.getElementById('plot').hidden, { timeout: 10000, polling: 20 });
+  const rows = listingRows(linuxExample.listings['kalv-alphab.txt']);
+  const rated = rows.filter((r) => r[1] !== '0');
+  const said = (r) => `${r[0]}Elo ${r[1]}, Kalv ${r[2]}, Diff ${r[3]}, ${r[4]} games`;
+  const plotWords = () => page.$eval('#plot .plotWords', (e) => e.textContent);
+  await page.waitForFunction(() => document.querySelector('#plot .plotWords').textContent !== '', { polling: 20 });
+  if ((await plotWords()) !== '5 players plotted (1 without an Elo left out)') {
+    throw new Error(`the plot says "${await plotWords()}"`);
+  }
+  // Each mark names its player, every rated player once.
+  const marks = await plotMarks(page);
+  const named = [];
+  for (const mark of marks) named.push(await pointWords(page, mark));
+  if (JSON.stringify([...named].sort()) !== JSON.stringify(rated.map(said).sort())) {
+    throw new Error(`the plot's ${marks.length} marks name ${JSON.stringify(named)}`);
+  }
+  // Higher Kalv higher up, higher Elo further right.
+  const byKalv = [...marks].sort((a, b) => a[1] - b[1]);
+  const place = (r) => marks[named.indexOf(said(r))];
+  const kalvOrder = [...rated].sort((a, b) => Number(b[2]) - Number(a[2]));
+  if (JSON.stringify(kalvOrder.map(place)) !== JSON.stringify(byKalv))
+    throw new Error('the marks are not placed by Kalv');
+  // The player without an Elo, on request.
+  await page.click('#plot .withoutElo');
+  const all = await plotMarks(page);
+  if (all.length !== rows.length) throw new Error(`with the players without an Elo, ${all.length} marks`);
+  if ((await plotWords()) !== '6 players plotted') throw new Error(`the plot says "${await plotWords()}"`);
+  // The table's filter: the players of 4 games or more.
+  await page.click('#results .gamesFilter', { clickCount: 3 });
+  await page.type('#results .gamesFilter', '4');
+  await page.waitForFunction(() => document.querySelector('#plot .plotWords').textContent === '3 players plotted', {
+    timeout: 5000,
+    polling: 20,
+  });
+  const four = await plotMarks(page);
+  if (four.length !== 3) throw new Error(`of the players of 4 games, ${four.length} marks`);
+  // The PNG: at twice the size of the plot on the page; the histogram's SVG.
+  const png = await savedPicture(page, '#plot button.scatter.png', 'kalvoro-plot.png');
+  const width = await page.$eval('#plot .plotScatter', (e) => e.clientWidth);
+  if (png.readUInt32BE(0) !== 0x89504e47 || png.readUInt32BE(16) !== 2 * width) {
+    throw new Error(`the plot's PNG: ${png.subarray(0, 24).toString('hex')}, the plot ${width} px wide`);
+  }
+  const histogram = (await savedPicture(page, '#plot button.histogram.svg', 'kalvoro-histogram.svg')).toString();
+  if (!histogram.startsWith('<svg') || !histogram.includes('Diff (Kalv - Elo)')) {
+    throw new Error(`the histogram's SVG: ${histogram.slice(0, 80)}`);
+  }
+  await page.screenshot({ path: path.join(options.artefacts, 'example-plot.png'), fullPage: true });
   await page.close();
 });
 
@@ -692,7 +811,7 @@ test('the grid drawn whole at pixel ratios 1, 1.5 and 2: accented capitals in th
   for (const deviceScaleFactor of [1, 1.5, 2]) await gridDrawnWhole(deviceScaleFactor);
 });
 
-test('the page fits a phone, a tablet and a laptop: nothing overflows sideways', async () => {
+test('the page fits a phone, a tablet and a laptop: nothing overflows sideways, the results beside the grid on a laptop', async () => {
   for (const [width, height] of [
     [390, 844],
     [768, 1024],
@@ -701,22 +820,28 @@ test('the page fits a phone, a tablet and a laptop: nothing overflows sideways',
     const page = await openPage();
     await page.setViewport({ width, height });
     await runExample(page, `the example at ${width} px`);
-    await page.waitForFunction(() => !document.getElementById('results').hidden, { timeout: 10000, polling: 20 });
+    await page.waitForFunction(() => !document.getElementById('plot').hidden, { timeout: 10000, polling: 20 });
     const sizes = await page.evaluate(() => ({
       page: document.documentElement.scrollWidth,
       grid: document.getElementById('screen').getBoundingClientRect().right,
       table: document.querySelector('#results .resultsViewport').getBoundingClientRect().right,
       tableTop: document.getElementById('results').getBoundingClientRect().top,
+      plot: document.querySelector('#plot .plotScatter').getBoundingClientRect().right,
+      histogram: document.querySelector('#plot .plotHistogram').getBoundingClientRect().right,
+      plotTop: document.querySelector('#plot .plotScatter').getBoundingClientRect().top,
       gridBottom: document.getElementById('screen').getBoundingClientRect().bottom,
       room: window.innerWidth,
     }));
-    // On a laptop's screen the table stands beside the grid, not below it.
-    if (width >= 1280 && sizes.tableTop >= sizes.gridBottom) {
-      throw new Error(`at ${width} px the table begins at ${sizes.tableTop}, below the grid (${sizes.gridBottom})`);
-    }
-    if (sizes.page > sizes.room || sizes.grid > sizes.room || sizes.table > sizes.room) {
+    // On a laptop's screen the table and the plot stand beside the grid, not below it.
+    if (width >= 1280 && (sizes.tableTop >= sizes.gridBottom || sizes.plotTop >= sizes.gridBottom)) {
       throw new Error(
-        `at ${width} px: the page is ${sizes.page} px wide, the grid ends at ${sizes.grid}, the table at ${sizes.table}`,
+        `at ${width} px the table begins at ${sizes.tableTop}, the plot at ${sizes.plotTop}, below the grid (${sizes.gridBottom})`,
+      );
+    }
+    if (Math.max(sizes.page, sizes.grid, sizes.table, sizes.plot, sizes.histogram) > sizes.room) {
+      throw new Error(
+        `at ${width} px: the page is ${sizes.page} px wide, the grid ends at ${sizes.grid}, the table at ${sizes.table}, ` +
+          `the plot at ${sizes.plot}, the histogram at ${sizes.histogram}`,
       );
     }
     await page.screenshot({ path: path.join(options.artefacts, `example-${width}px.png`), fullPage: true });
@@ -952,6 +1077,12 @@ test('files the other systems read too: every byte value in names, no CR LF, emp
     }
     const inCells = await page.$$eval('#results .resultsRow .cell *', (e) => e.length);
     if (inCells !== 0) throw new Error(`the table's cells hold ${inCells} elements`);
+    // So do the plot's words for each point: the names of markup among them.
+    const named = [];
+    for (const mark of await plotMarks(page)) named.push(await pointWords(page, mark));
+    for (const name of ['<script>alert(1)</script>', '<b>&amp;</b>']) {
+      if (!named.some((w) => w.startsWith(name + 'Elo '))) throw new Error(`the plot names ${JSON.stringify(named)}`);
+    }
   }
   // Every byte reached the grid as a glyph: the page holds no element the
   // names could have made.

@@ -42,7 +42,7 @@ export function startPage(doc, win) {
   const drop = byId('drop');
   const folderButton = /** @type {HTMLButtonElement} */ (byId('folder'));
   const folderName = byId('folderName');
-  const results = new ResultsPanel({ table: byId('results'), noGame: byId('noGame') }, doc);
+  const results = new ResultsPanel({ table: byId('results'), plot: byId('plot'), noGame: byId('noGame') }, doc);
   const lineEnds = byId('lineEnds');
   const lineEndsButton = /** @type {HTMLButtonElement} */ (byId('lineEndsButton'));
   const progressBox = byId('progress');

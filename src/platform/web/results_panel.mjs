@@ -1,5 +1,6 @@
 // @ts-check
-// The results beside the grid: the players' table (results_table.mjs) of a
+// The results beside the grid: the players' table (results_table.mjs), and
+// under it their pictures (results_plot.mjs) that follow its filters, of a
 // run's listings, read back from their downloads or from the folder they
 // were saved in, or of listing files the user opened; and, when a run's
 // listings hold no player, the words that say no game was found and why
@@ -7,6 +8,7 @@
 // page to say.
 
 import { resultsOf } from './results.mjs';
+import { ResultsPlot } from './results_plot.mjs';
 import { ResultsTable } from './results_table.mjs';
 
 /**
@@ -22,11 +24,12 @@ async function bytesOf(blob) {
 
 export class ResultsPanel {
   /**
-   * @param {{ table: HTMLElement, noGame: HTMLElement }} elements
+   * @param {{ table: HTMLElement, plot: HTMLElement, noGame: HTMLElement }} elements
    * @param {Document} doc
    */
-  constructor({ table, noGame }, doc) {
-    this.table = new ResultsTable(table, doc);
+  constructor({ table, plot, noGame }, doc) {
+    this.plot = new ResultsPlot(plot, doc);
+    this.table = new ResultsTable(table, doc, (results, shown) => this.plot.show(results, shown));
     this.noGame = noGame;
   }
 

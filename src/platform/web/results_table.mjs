@@ -7,6 +7,7 @@
 // listing of 300,000 players scrolls as one of ten. Every name is text,
 // never markup.
 
+import { appended } from './elements.mjs';
 import { kColumns, shownPlayers } from './results.mjs';
 
 /**
@@ -30,10 +31,13 @@ export class ResultsTable {
   /**
    * @param {HTMLElement} box the table's element, empty
    * @param {Document} doc
+   * @param {(results: Results | null, shown: Uint32Array) => void} onShown told the players shown, by index, as
+   *   they change
    */
-  constructor(box, doc) {
+  constructor(box, doc, onShown) {
     this.box = box;
     this.doc = doc;
+    this.onShown = onShown;
     /** @type {Results | null} */
     this.results = null;
     /** @type {View} */
@@ -45,12 +49,8 @@ export class ResultsTable {
     this.drawnTo = -1;
     this.frame = 0;
 
-    const make = (/** @type {string} */ tag, /** @type {string} */ className, /** @type {HTMLElement} */ parent) => {
-      const element = doc.createElement(tag);
-      element.className = className;
-      parent.appendChild(element);
-      return element;
-    };
+    const make = (/** @type {string} */ tag, /** @type {string} */ className, /** @type {HTMLElement} */ parent) =>
+      appended(doc, tag, className, parent);
     const bar = make('div', 'resultsBar', box);
     this.title = make('span', 'resultsTitle', bar);
     const nameLabel = /** @type {HTMLLabelElement} */ (make('label', '', bar));
@@ -119,6 +119,7 @@ export class ResultsTable {
   refresh() {
     const results = this.results;
     this.shown = results ? shownPlayers(results, this.view) : new Uint32Array(0);
+    this.onShown(results, this.shown);
     const all = results ? results.players.length : 0;
     this.count.textContent =
       all === 0
