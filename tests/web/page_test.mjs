@@ -28,6 +28,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { nameText } from '../../src/platform/web/name_text.mjs';
+import { zipOf } from '../support/zip_writer.mjs';
 import { launchChromium } from './chromium.mjs';
 
 const options = {};
@@ -254,6 +255,14 @@ function listingRows(text) {
 // Sorts the table by a column, by its button.
 async function sortTable(page, column) {
   await page.click(`#results button.${column}`);
+}
+
+// A zip archive chosen: its game file's run begins once the archive's
+// directory is read, not at once as a game file's does.
+async function chooseArchive(page, file) {
+  const before = await page.evaluate(() => window.kalvoroPage.startedAt);
+  await chooseFile(page, '#chooser', file);
+  await page.waitForFunction((t) => window.kalvoroPage.startedAt !== t, { timeout: 10000, polling: 10 }, before);
 }
 
 // A picture saved by its button (for example '#plot button.scatter.svg'),
@@ -573,7 +582,7 @@ test("listings opened in the page: the Linux program's, of 30,000 players; a fil
   await page.close();
 });
 
-test('a file with LF line ends, plain and gzipped: the page says so, and its CR LF button runs it as the Linux program runs it with CR LF', async () => {
+test('a file with LF line ends, plain, gzipped and zipped: the page says so, and its CR LF button runs it as the Linux program runs it with CR LF', async () => {
   const dir = tempDir();
   // Larger than a slice (2 MiB), so that slices meet inside the converted stream.
   const crlf = fs.readFileSync(generatedFile(dir, 'games.pgn', 12000, 2000, 9)).toString('latin1');
@@ -618,6 +627,71 @@ test('a file with LF line ends, plain and gzipped: the page says so, and its CR 
     linuxRun({ 'lf.pgn.gz': converted }, 'lf.pgn.gz'),
     'the gzipped LF file read as CR LF',
   );
+  // Zipped beside another file: the game file it holds, named as it is there.
+  fs.writeFileSync(
+    path.join(dir, 'lf.zip'),
+    zipOf([
+      { name: 'readme.txt', data: Buffer.from('games of the club') },
+      { name: 'club/lf.pgn', data: Buffer.from(lf, 'latin1') },
+    ]),
+  );
+  await chooseArchive(page, path.join(dir, 'lf.zip'));
+  sameEnd(await waitForEnd(page), linuxRun({ 'lf.pgn': Buffer.from(lf, 'latin1') }, 'lf.pgn'), 'the LF file zipped');
+  await page.waitForFunction(() => !document.getElementById('lineEnds').hidden, { timeout: 10000, polling: 20 });
+  await page.click('#lineEndsButton');
+  sameEnd(await waitForEnd(page), linuxRun({ 'lf.pgn': converted }, 'lf.pgn'), 'the zipped LF file read as CR LF');
+  fs.rmSync(dir, { recursive: true, force: true });
+  await page.close();
+});
+
+test('zip archives: of several game files the one picked; of none, or not one, the reason; data spoilt, the read error', async () => {
+  const dir = tempDir();
+  const club = fs.readFileSync(exampleFile);
+  const wide = Buffer.from(wideRating, 'latin1');
+  const write = (name, files) => {
+    fs.writeFileSync(path.join(dir, name), zipOf(files));
+    return path.join(dir, name);
+  };
+  const page = await openPage();
+  await chooseFile(
+    page,
+    '#chooser',
+    write('two.zip', [
+      { name: 'club.pgn', data: club },
+      { name: 'more/wide.PGN', data: wide, store: true },
+      { name: '__MACOSX/more/._wide.PGN', data: Buffer.from('fork') },
+    ]),
+  );
+  await page.waitForFunction(() => !document.getElementById('zipChoice').hidden, { timeout: 10000, polling: 20 });
+  const offered = await page.$$eval('#zipChoice button', (b) => b.map((e) => e.textContent));
+  if (offered.length !== 2 || !offered[0].startsWith('club.pgn (') || !offered[1].startsWith('more/wide.PGN (')) {
+    throw new Error(`two.zip offers ${JSON.stringify(offered)}`);
+  }
+  await page.click('#zipChoice button:nth-of-type(2)');
+  const atPrompt = await waitForText(page, 'Default ');
+  sameScreen(atPrompt, linuxRun({ 'wide.PGN': wide }, 'wide.PGN', { at: 'Default ' }), 'the second file of two.zip');
+  if (!(await page.$eval('#zipChoice', (e) => /** @type {HTMLElement} */ (e).hidden))) {
+    throw new Error('the list of two.zip stays after the choice');
+  }
+  await page.keyboard.press('Enter');
+  await waitForEnd(page);
+  fs.writeFileSync(path.join(dir, 'not.zip'), club);
+  for (const [file, said] of [
+    [write('none.zip', [{ name: 'readme.txt', data: club }]), 'none.zip holds no game file'],
+    [path.join(dir, 'not.zip'), 'not.zip cannot be read as a zip archive'],
+  ]) {
+    await chooseFile(page, '#chooser', file);
+    await page
+      .waitForFunction((w) => document.getElementById('message').textContent.startsWith(w), { timeout: 10000 }, said)
+      .catch(async () => {
+        throw new Error(`the page says "${await page.$eval('#message', (e) => e.textContent)}", not "${said}..."`);
+      });
+  }
+  // Data that is not what the directory says (its CRC-32): every byte, then
+  // the read error, at the read after them.
+  await chooseArchive(page, write('spoilt.zip', [{ name: 'club.pgn', data: club, crc: 1 }]));
+  const atError = await waitForText(page, 'Default ');
+  sameScreen(atError, linuxRun({ 'club.pgn': club }, 'club.pgn', { at: 'Default ', fault: 'read 2 5' }), 'spoilt.zip');
   fs.rmSync(dir, { recursive: true, force: true });
   await page.close();
 });

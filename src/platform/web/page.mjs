@@ -16,6 +16,7 @@ import { endWords, promptOnGrid, promptWords } from './run_words.mjs';
 import { isListingName } from './results.mjs';
 import { ResultsPanel } from './results_panel.mjs';
 import { firstBytes } from './slice_reader.mjs';
+import { ZipChoice, isZipName } from './zip_choice.mjs';
 import { RunWorkers } from './run_workers.mjs';
 
 const kRows = 25;
@@ -49,6 +50,7 @@ export function startPage(doc, win) {
   const progressBar = /** @type {HTMLProgressElement} */ (progressBox.querySelector('progress'));
   const progressWords = /** @type {HTMLElement} */ (progressBox.querySelector('span'));
   const promptNote = byId('promptWords');
+  const zipChoice = new ZipChoice(byId('zipChoice'), doc);
 
   const grid = new GridView(canvas, kRows, kCols, win);
   // The grid is sized again for a new width, and for a new pixel ratio (a
@@ -281,6 +283,7 @@ export function startPage(doc, win) {
     gameFile = file;
     readAsCrLf = crlf;
     lineEnds.hidden = true;
+    zipChoice.clear();
     progressBox.hidden = true;
     promptNote.hidden = true;
     results.clear();
@@ -319,12 +322,22 @@ export function startPage(doc, win) {
   canvas.addEventListener('blur', () => canvas.classList.remove('focused'));
 
   // Files chosen or dropped: listing files, all of them, go to the table;
-  // anything else is a game file, and the first one is run.
+  // anything else is a game file, and the first one is run; a zip archive's
+  // game file, when it holds one or the user picks one.
   const take = (/** @type {FileList | null} */ list) => {
     const files = list ? Array.from(list) : [];
     if (files.length === 0) return;
     if (files.every((f) => isListingName(f.name))) {
       openListings(files).catch((e) => say('The listings cannot be read: ' + (e instanceof Error ? e.message : e)));
+    } else if (isZipName(files[0].name)) {
+      say('');
+      zipChoice
+        .gameFileOf(files[0])
+        .then((file) => {
+          if (typeof file === 'string') say(file);
+          else if (file) run(file);
+        })
+        .catch((e) => say(`${files[0].name} cannot be read: ${e instanceof Error ? e.message : e}`));
     } else {
       run(files[0]);
     }

@@ -6,7 +6,7 @@
 // PeerLink. makeRunHost gives the object the module calls as its
 // `kalvoroHost`; every call that may wait completes through its `done`.
 
-import { isGzipName } from './slice_reader.mjs';
+import { isGzipFile } from './slice_reader.mjs';
 
 /** The longest the program computes between two looks at the page's keys. */
 const kYieldEveryMs = 40;
@@ -42,7 +42,7 @@ function eventTurns() {
  */
 export function makeRunHost(start, { post, keys, slices, listings, peer }) {
   const gameFile = start.file;
-  const gzip = isGzipName(gameFile.name);
+  const gzip = isGzipFile(gameFile);
   const yieldToEvents = eventTurns();
   let lastYield = 0;
   /** @type {(() => void) | null} */

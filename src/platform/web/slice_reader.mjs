@@ -16,12 +16,16 @@
 import { errorName } from './host_errors.mjs';
 import { LfToCrLf } from './line_ends.mjs';
 
+/** The type of a file made to be read as the gzip content it holds (a file of a zip archive: zip_reader.mjs). */
+export const kGzipType = 'application/gzip';
+
 /**
- * Whether a game file is read as the gzip content it holds: by its name.
- * @param {string} name
+ * Whether a game file is read as the gzip content it holds: by its name,
+ * or the type it was made with.
+ * @param {File} file
  */
-export function isGzipName(name) {
-  return /\.gz$/i.test(name);
+export function isGzipFile(file) {
+  return /\.gz$/i.test(file.name) || file.type === kGzipType;
 }
 
 /**
@@ -32,7 +36,7 @@ export function isGzipName(name) {
  * @returns {Promise<Uint8Array>}
  */
 export async function firstBytes(file, count) {
-  if (!isGzipName(file.name)) return new Uint8Array(await file.slice(0, count).arrayBuffer());
+  if (!isGzipFile(file)) return new Uint8Array(await file.slice(0, count).arrayBuffer());
   const reader = file.stream().pipeThrough(new DecompressionStream('gzip')).getReader();
   /** @type {Uint8Array[]} */
   const chunks = [];
