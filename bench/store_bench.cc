@@ -57,7 +57,7 @@ void lowerKey(std::string_view name, std::string& key) {
   }
 }
 
-void lookupKey(const RecordTable& t, OrderKey& k) {
+void lookupKey(const RecordView& t, OrderKey& k) {
   k.numeric = false;
   lowerKey(t.getText(kPlayer), k.text);
 }
@@ -154,7 +154,7 @@ void BM_CreateOrderNumeric(benchmark::State& state) {
     t.append();
     t.put(kElo, int64_t(random() % 3000));
   }
-  auto byElo = [](const RecordTable& r, OrderKey& k) {
+  auto byElo = [](const RecordView& r, OrderKey& k) {
     k.numeric = true;
     k.number = r.getNumber(kElo);
   };

@@ -92,7 +92,7 @@ std::unique_ptr<RecordTable> createPlayerTable() {
   auto players = std::make_unique<RecordTable>(std::move(fields));
   players->createOrder(
       "Ordine_Alfabetico",
-      [](const RecordTable& table, OrderKey& key) {
+      [](const RecordView& table, OrderKey& key) {
         key.numeric = false;
         makeKey(table.getText(kPlayer), key.text);
       },

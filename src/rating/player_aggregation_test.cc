@@ -304,7 +304,7 @@ TEST(PlayerAggregationTest, ACountHandedOverIsTakenWholeOrRefused) {
                      {"Kalv", FieldType::Numeric, 5},
                      {"Diff", FieldType::Numeric, 5}});
   other.createOrder(
-      "Ordine_Alfabetico", [](const RecordTable& t, OrderKey& k) { k.text = t.getText(0); },
+      "Ordine_Alfabetico", [](const RecordView& t, OrderKey& k) { k.text = t.getText(0); },
       Direction::Ascending);
   GameAccumulator narrower(other);
   EXPECT_THROW(narrower.addCounted(taken), std::runtime_error);

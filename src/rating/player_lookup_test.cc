@@ -58,7 +58,7 @@ TEST(PlayerLookupTest, AnOrderWithoutAnIndexIsRefused) {
     if (numericOrder) {
       table.createOrder(
           "by Elo",
-          [](const RecordTable& t, OrderKey& key) {
+          [](const RecordView& t, OrderKey& key) {
             key.numeric = true;
             key.number = t.getNumber(kElo);
           },

@@ -23,28 +23,28 @@ namespace {
 constexpr uint32_t kPollEvery = 4096;
 constexpr size_t kRowsAhead = 16;  // how far ahead a listing's rows are prefetched
 
-void keyByName(const RecordTable& t, OrderKey& k) {
+void keyByName(const RecordView& t, OrderKey& k) {
   k.numeric = false;
   k.text.assign(t.getText(kPlayer));
 }
-void keyByElo(const RecordTable& t, OrderKey& k) {
+void keyByElo(const RecordView& t, OrderKey& k) {
   k.numeric = true;
   k.number = t.getNumber(kElo);
 }
-void keyByKalv(const RecordTable& t, OrderKey& k) {
+void keyByKalv(const RecordView& t, OrderKey& k) {
   k.numeric = true;
   k.number = t.getNumber(kKalv);
 }
 // From the stored fields, not from Diff: an overflowed Diff still sorts by
 // the true difference.
-void keyByDifference(const RecordTable& t, OrderKey& k) {
+void keyByDifference(const RecordView& t, OrderKey& k) {
   k.numeric = true;
   k.number = t.getNumber(kKalv) - t.getNumber(kElo);
 }
 
 struct Listing {
   const char* fileName;
-  void (*key)(const RecordTable&, OrderKey&);
+  void (*key)(const RecordView&, OrderKey&);
   Direction direction;
 };
 
@@ -174,8 +174,33 @@ bool worthAThread(const RecordTable& players) {
   return players.recordCount() >= kPlayersWorthAThread;
 }
 
-std::unique_ptr<TableOrder> prepareListingOrder(RecordTable& players, const Listing& listing) {
-  return players.prepareOrder("ordinamento", listing.key, listing.direction);
+std::unique_ptr<TableOrder> takeListingOrder(const RecordTable& players, const Listing& listing) {
+  return players.takeOrder("ordinamento", listing.key, listing.direction);
+}
+
+// An order sorted on a thread of its own, which owns it and reads nothing
+// else.
+Task<std::unique_ptr<TableOrder>> sorting(std::unique_ptr<TableOrder> order,
+                                          const RecordTable& players) {
+  return Task<std::unique_ptr<TableOrder>>(
+      [order = std::move(order)]() mutable {
+        order->sortAndDropKeys();
+        return std::move(order);
+      },
+      worthAThread(players));
+}
+
+// A listing's order, its keys taken of the table's records and sorted on a
+// thread of its own: it reads the records' bytes and nothing else of the
+// table (RecordTable::takeOrder).
+Task<std::unique_ptr<TableOrder>> sortedOrder(const RecordTable& players, const Listing& listing) {
+  return Task<std::unique_ptr<TableOrder>>(
+      [&players, &listing] {
+        std::unique_ptr<TableOrder> order = takeListingOrder(players, listing);
+        order->sortAndDropKeys();
+        return order;
+      },
+      worthAThread(players));
 }
 
 }  // namespace
@@ -184,45 +209,33 @@ ListingOrders startListings(RecordTable& players) {
   // The players are all found: the lookup order makes room for the
   // listings' orders.
   players.releaseOrders();
-  // The order is made here, as the ratings to come use the table; sorting
-  // it reads only its own keys, so it goes on on a second thread while the
-  // ratings are computed.
-  std::unique_ptr<TableOrder> order = prepareListingOrder(players, kListings[0]);
-  return {Task<std::unique_ptr<TableOrder>>(
-      [order = std::move(order)]() mutable {
-        order->sortAndDropKeys();
-        return std::move(order);
-      },
-      worthAThread(players))};
+  // The names are as they will be listed. Their keys are taken here, as
+  // the ratings to come write into the same records (read while they are
+  // written, each record's bytes would go back and forth between the
+  // processors' caches); the sort goes on while the ratings are computed.
+  ListingOrders orders;
+  orders.sorted[0] = sorting(takeListingOrder(players, kListings[0]), players);
+  return orders;
 }
 
-// The order of each listing after the first takes its keys from the table
-// and is sorted on a second thread while the listing before it is written.
 void writeListings(RecordTable& players, ListingOrders orders) {
   KALVORO_TRACE("writeListings");
+  // The ratings are in the table and its records change no more: the other
+  // orders are made side by side, each while the listings before it are
+  // written.
+  for (size_t i = 0; i < kListings.size(); ++i) {
+    if (!orders.sorted[i].valid()) orders.sorted[i] = sortedOrder(players, kListings[i]);
+  }
   std::optional<ListingRows> rows;
   for (size_t i = 0; i < kListings.size(); ++i) {
     const Listing& listing = kListings[i];
     KALVORO_AT();
     pollKeyboard();
-    std::unique_ptr<TableOrder> order =
-        orders.next.valid() ? orders.next.get() : prepareListingOrder(players, listing);
+    std::unique_ptr<TableOrder> order = orders.sorted[i].get();
     const std::span<const uint32_t> records = order->records();
     players.installOrder(std::move(order));
-    // The rows take their room once the first listing's order is sorted and
-    // has given up its keys, which the sort needed and the listing does not.
     if (!rows) rows.emplace(players);
     players.go(0);  // the end position, where the listing's traversal ends
-    if (i + 1 < kListings.size()) {
-      // The next order takes its keys here; the second thread sorts what it
-      // then owns and never touches the table.
-      orders.next = Task<std::unique_ptr<TableOrder>>(
-          [made = prepareListingOrder(players, kListings[i + 1])]() mutable {
-            made->sortAndDropKeys();
-            return std::move(made);
-          },
-          worthAThread(players));
-    }
     KALVORO_AT();
     openMirror(listing.fileName);
     uint32_t written = 0;

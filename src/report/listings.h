@@ -3,6 +3,7 @@
 // the order in which players first appeared. One 53-byte line per player.
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include "platform/threads.h"
@@ -11,19 +12,20 @@
 
 namespace kalvoro {
 
-// The order of the next listing, being made and sorted on a second thread.
-// Letting it go waits for that thread.
+// The listings' orders, each being made and sorted on a thread of its own,
+// in the listings' sequence; one not begun is not valid. Letting them go
+// waits for their threads.
 struct ListingOrders {
-  Task<std::unique_ptr<TableOrder>> next;
+  std::array<Task<std::unique_ptr<TableOrder>>, 4> sorted;
 };
 
 // Makes the first listing's order (by name) and starts sorting it: called
-// once the players are all counted, so that the sort runs while the ratings
-// are computed, which change no name.
+// once the players are all counted, so that the sort runs while the
+// ratings are computed, which change no name.
 ListingOrders startListings(RecordTable& players);
 
-// Writes the four listings, the first in the order startListings made (or
-// makes it first, given none).
+// Writes the four listings, each in its order: those startListings did not
+// begin are begun at once, all side by side.
 void writeListings(RecordTable& players, ListingOrders orders = {});
 
 }  // namespace kalvoro

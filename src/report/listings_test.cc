@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -78,15 +79,21 @@ TEST(ListingsTest, OrdersKeepTiesInRowOrderAndPlaceOverflowedDiffByTheTrueDiffer
   EXPECT_EQ(fake.shown(), console);
 }
 
-// A table of many players: the rows are made in parts side by side, and
-// every row is the player's, across the parts' boundaries too; every
-// seventh Diff holds the overflow marker, displayed as 0.
-TEST(ListingsTest, RowsMadeInPartsAreEachPlayersOwn) {
+// A table of many players, as a run lists them: the rows are made in parts
+// side by side, and every row is the player's, across the parts' boundaries
+// too; every seventh Diff holds the overflow marker, displayed as 0. The
+// orders, made on threads side by side, are the stable sorts of the rows by
+// each listing's rule (Diff by Kalv - Elo), written here as plainly as they
+// read.
+TEST(ListingsTest, ManyPlayersListedInEachOrderWithRowsMadeInParts) {
   TempDir dir;
   InDirectory in(dir.path());
   FakeConsole fake;
   std::unique_ptr<RecordTable> players = createPlayerTable();
   std::string expected;
+  std::vector<Player> listed;
+  std::vector<std::string> names;
+  names.reserve(70000);
   constexpr int kPlayers = 70000;
   for (int i = 1; i <= kPlayers; ++i) {
     char name[16];
@@ -104,9 +111,25 @@ TEST(ListingsTest, RowsMadeInPartsAreEachPlayersOwn) {
       players->put(kDiff, p.diff);
     }
     expected += row(p);
+    names.emplace_back(name);
+    listed.push_back(p);
+    listed.back().name = names.back().c_str();
   }
-  writeListings(*players);
+  writeListings(*players, startListings(*players));
   EXPECT_TRUE(dir.read(kFiles[0]) == expected + "\x1a");  // by name: the row order
+  using Rule = bool (*)(const Player&, const Player&);
+  const Rule rules[] = {
+      [](const Player& a, const Player& b) { return a.elo > b.elo; },
+      [](const Player& a, const Player& b) { return a.kalv > b.kalv; },
+      [](const Player& a, const Player& b) { return a.kalv - a.elo > b.kalv - b.elo; },
+  };
+  for (size_t k = 0; k < std::size(rules); ++k) {
+    std::vector<Player> sorted = listed;
+    std::stable_sort(sorted.begin(), sorted.end(), rules[k]);
+    std::string rows;
+    for (const Player& p : sorted) rows += row(p);
+    EXPECT_TRUE(dir.read(kFiles[k + 1]) == rows + "\x1a") << kFiles[k + 1];
+  }
 }
 
 // A listing file whose write fails inside a row: the console shows what

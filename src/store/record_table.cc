@@ -95,13 +95,16 @@ void RecordTable::overflow(int field) {
   raiseFailure(failure);
 }
 
-std::string_view RecordTable::getText(int field) const {
-  if (size_t(field) >= fields_.size()) return {};
-  const char* base = atRecord() ? record(current_) : blank_.data();
-  return {base + offsets_[size_t(field)], size_t(fields_[size_t(field)].width)};
+std::string_view RecordView::getText(int field) const {
+  if (field < 0 || size_t(field) >= table_.fieldCount()) return {};
+  return bytes_.substr(table_.fieldOffset(field), size_t(table_.field(field).width));
 }
 
-int64_t RecordTable::getNumber(int field) const { return readNumberField(getText(field)); }
+int64_t RecordView::getNumber(int field) const { return readNumberField(getText(field)); }
+
+std::string_view RecordTable::getText(int field) const { return currentView().getText(field); }
+
+int64_t RecordTable::getNumber(int field) const { return currentView().getNumber(field); }
 
 std::string RecordTable::displayText(int field) const {
   std::string scratch;
@@ -153,11 +156,9 @@ uint32_t RecordTable::recordNumber() const { return current_; }
 // the orders with the values it holds now.
 void RecordTable::bringOrdersUpToDate() {
   if (pendingRecord_ == 0) return;
-  uint32_t saved = current_;
-  current_ = pendingRecord_;
+  const RecordView pending(*this, recordBytes(pendingRecord_), pendingRecord_);
   pendingRecord_ = 0;
-  for (auto& order : orders_) order->addCurrent(*this);
-  current_ = saved;
+  for (auto& order : orders_) order->add(pending);
 }
 
 void RecordTable::createOrder(std::string_view name, KeyFunction key, Direction direction) {
@@ -170,12 +171,24 @@ std::unique_ptr<TableOrder> RecordTable::prepareOrder(std::string_view name, Key
   // The key of the current record (the blank record at the end) gives the
   // key's kind and width, even for an empty table.
   OrderKey sample;
-  key(*this, sample);
+  key(currentView(), sample);
+  return orderOfRecords(name, std::move(key), direction, sample);
+}
+
+std::unique_ptr<TableOrder> RecordTable::takeOrder(std::string_view name, KeyFunction key,
+                                                   Direction direction) const {
+  OrderKey sample;
+  key(RecordView(*this, blank_, count_ + 1), sample);
+  return orderOfRecords(name, std::move(key), direction, sample);
+}
+
+std::unique_ptr<TableOrder> RecordTable::orderOfRecords(std::string_view name, KeyFunction key,
+                                                        Direction direction,
+                                                        const OrderKey& sample) const {
   auto order = std::make_unique<TableOrder>(name, std::move(key), direction, sample);
   order->reserve(count_);
-  uint32_t saved = current_;
-  for (current_ = 1; current_ <= count_; ++current_) order->addCurrent(*this);
-  current_ = saved;
+  for (uint32_t number = 1; number <= count_; ++number)
+    order->add(RecordView(*this, recordBytes(number), number));
   return order;
 }
 

@@ -28,7 +28,7 @@ struct FieldSpec {
   int decimals = 0;
 };
 
-// The key an order's key function computes for the current record: a text
+// The key an order's key function computes for a record: a text
 // (character key) or a number (numeric key).
 struct OrderKey {
   bool numeric = false;
@@ -37,7 +37,29 @@ struct OrderKey {
 };
 
 class RecordTable;
-using KeyFunction = std::function<void(const RecordTable&, OrderKey&)>;
+
+// One record's fields as a key function reads them: its bytes, not the
+// table's current record, so that orders may take their keys on several
+// threads at once while the table's records do not change. The blank
+// record at the end position is a record of its own, numbered
+// recordCount() + 1.
+class RecordView {
+ public:
+  RecordView(const RecordTable& table, std::string_view bytes, uint32_t number)
+      : table_(table), bytes_(bytes), number_(number) {}
+  // A C field's bytes (width of them); an N field's value (0 when blank or
+  // overflowed).
+  std::string_view getText(int field) const;
+  int64_t getNumber(int field) const;
+  uint32_t recordNumber() const { return number_; }
+
+ private:
+  const RecordTable& table_;
+  std::string_view bytes_;
+  uint32_t number_;
+};
+
+using KeyFunction = std::function<void(const RecordView&, OrderKey&)>;
 
 enum class Direction { Ascending, Descending };
 
@@ -54,6 +76,7 @@ class RecordTable {
   // The index of a field by name, without regard to case; -1 if none.
   int fieldIndex(std::string_view name) const;
   const FieldSpec& field(int index) const { return fields_[index]; }
+  size_t fieldCount() const { return fields_.size(); }
 
   // Adds a blank record and makes it current.
   void append();
@@ -110,6 +133,13 @@ class RecordTable {
   std::unique_ptr<TableOrder> prepareOrder(std::string_view name, KeyFunction key,
                                            Direction direction);
   void installOrder(std::unique_ptr<TableOrder> order);
+  // prepareOrder's keys taken of the records as they are now, reading
+  // nothing but their bytes (the blank record's key gives the kind and
+  // width): several orders may take theirs at once, on threads of their
+  // own, while the table is used for anything that changes none of the
+  // bytes the keys are made of and adds no record.
+  std::unique_ptr<TableOrder> takeOrder(std::string_view name, KeyFunction key,
+                                        Direction direction) const;
   // Lets every order give up its keys, entries and hash index, keeping only
   // its name (TableOrder::release): for a caller done with seeking and
   // traversing until it installs another order, with the memory for it.
@@ -139,6 +169,10 @@ class RecordTable {
   char* record(uint32_t number) { return records_.at(number - 1); }
   const char* record(uint32_t number) const { return records_.at(number - 1); }
   bool atRecord() const { return current_ <= count_; }
+  RecordView currentView() const { return {*this, recordBytes(), current_}; }
+  // An order of the records' keys, its kind and width those of `sample`.
+  std::unique_ptr<TableOrder> orderOfRecords(std::string_view name, KeyFunction key,
+                                             Direction direction, const OrderKey& sample) const;
   void bringOrdersUpToDate();
   void moveTo(uint32_t number);  // 0 means the end position
   void overflow(int field);

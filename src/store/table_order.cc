@@ -156,13 +156,13 @@ TableOrder::TableOrder(std::string_view name, KeyFunction key, Direction directi
       texts_(width_),
       index_(texts_) {}
 
-void TableOrder::addCurrent(const RecordTable& table) {
+void TableOrder::add(const RecordView& record) {
   if (keysDropped_) return;
   scratch_.numeric = false;
   scratch_.number = 0;
   scratch_.text.clear();
-  key_(table, scratch_);
-  uint32_t record = uint32_t(entries_.size() + 1);
+  key_(record, scratch_);
+  const uint32_t number = uint32_t(entries_.size() + 1);
   if (numeric_) {
     numbers_.push_back(scratch_.numeric ? scratch_.number : readNumberField(scratch_.text));
   } else {
@@ -171,13 +171,13 @@ void TableOrder::addCurrent(const RecordTable& table) {
     size_t n = std::min(scratch_.text.size(), width_);
     std::memcpy(key, scratch_.text.data(), n);
     std::memset(key + n, ' ', width_ - n);
-    if (index_.built()) index_.insert(record);
+    if (index_.built()) index_.insert(number);
   }
   // A record whose key is not below the last entry's keeps the entries
   // sorted; any other waits for the next sort.
   bool stillSorted =
-      sorted_ == entries_.size() && (entries_.empty() || less(entries_.back(), record));
-  entries_.push_back(record);
+      sorted_ == entries_.size() && (entries_.empty() || less(entries_.back(), number));
+  entries_.push_back(number);
   if (stillSorted) sorted_ = entries_.size();
 }
 

@@ -47,11 +47,11 @@ class TableOrder {
   size_t keyWidth() const { return width_; }
   size_t size() const { return entries_.size(); }
 
-  // Evaluates the key on the table's current record and adds the entry of
-  // the next record number (1 for the first call, then 2, ...), after every
-  // entry with an equal key. A key of the other kind is converted: a text is
-  // read as a number, a number is written in digits.
-  void addCurrent(const RecordTable& table);
+  // Evaluates the key on a record and adds the entry of the next record
+  // number (1 for the first call, then 2, ...: the record's own), after
+  // every entry with an equal key. A key of the other kind is converted: a
+  // text is read as a number, a number is written in digits.
+  void add(const RecordView& record);
 
   // Makes room for the entries of `count` records, added next.
   void reserve(size_t count) {
@@ -134,7 +134,7 @@ class TableOrder {
   Direction direction_;
   bool numeric_;
   size_t width_;
-  OrderKey scratch_;               // reused by addCurrent
+  OrderKey scratch_;               // reused by add
   BlockVector<int64_t> numbers_;   // numeric keys by record number - 1
   FixedBlocks texts_;              // character keys by record number - 1
   BlockVector<uint32_t> entries_;  // record numbers; sorted up to sorted_

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "store/record_table.h"
@@ -26,19 +28,19 @@ std::string padded(std::string_view text) {
   return s;
 }
 
-void byName(const RecordTable& t, OrderKey& k) {
+void byName(const RecordView& t, OrderKey& k) {
   k.numeric = false;
   k.text.assign(t.getText(kName));
 }
 
-void byLowerName(const RecordTable& t, OrderKey& k) {
+void byLowerName(const RecordView& t, OrderKey& k) {
   byName(t, k);
   for (char& c : k.text) {
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
   }
 }
 
-void byValue(const RecordTable& t, OrderKey& k) {
+void byValue(const RecordView& t, OrderKey& k) {
   k.numeric = true;
   k.number = t.getNumber(kValue);
 }
@@ -51,14 +53,14 @@ void appendRow(RecordTable& t, std::string_view name, int64_t value) {
 
 // The name's first five bytes: a key no wider than the eight bytes that the
 // sort takes at once.
-void byShortName(const RecordTable& t, OrderKey& k) {
+void byShortName(const RecordView& t, OrderKey& k) {
   k.numeric = false;
   k.text.assign(t.getText(kName).substr(0, 5));
 }
 
 // The name's first 17 bytes: a key one byte longer than the 16 that the
 // sort compares before it reads the keys.
-void byMidName(const RecordTable& t, OrderKey& k) {
+void byMidName(const RecordView& t, OrderKey& k) {
   k.numeric = false;
   k.text.assign(t.getText(kName).substr(0, 17));
 }
@@ -274,7 +276,7 @@ TEST(TableOrderTest, NumericKeysNearAndFarApartSortAlike) {
     appendRow(t, "", values.back());
   };
   for (int i = 0; i < 3000; ++i) add();
-  auto byWideValue = [](const RecordTable& table, OrderKey& k) {
+  auto byWideValue = [](const RecordView& table, OrderKey& k) {
     k.numeric = true;
     k.number = table.getNumber(kValue) * 92233720368547;  // up to +-9.2e18
   };
@@ -307,7 +309,7 @@ TEST(TableOrderTest, NumericKeysFarApartAroundZeroSortByValue) {
   for (Direction direction : {Direction::Ascending, Direction::Descending}) {
     t.createOrder(
         "far",
-        [](const RecordTable& table, OrderKey& k) {
+        [](const RecordView& table, OrderKey& k) {
           k.numeric = true;
           k.number = table.getNumber(kValue) * 1000000;  // -5e9 to 5e9
         },
@@ -347,7 +349,7 @@ TEST(TableOrderTest, AShortKeyIsFilledWithBlanks) {
   t.go(4);  // "zz": the sample gives a key of two bytes
   t.createOrder(
       "short",
-      [](const RecordTable& table, OrderKey& k) {
+      [](const RecordView& table, OrderKey& k) {
         k.text = std::string(table.getText(kName));
         k.text.erase(k.text.find_last_not_of(' ') + 1);
       },
@@ -381,7 +383,7 @@ TEST(TableOrderTest, KeysThatTieOnSixteenBytesSortByTheRest) {
       for (Direction direction : {Direction::Ascending, Direction::Descending}) {
         t.createOrder(
             "tie",
-            [width](const RecordTable& table, OrderKey& k) {
+            [width](const RecordView& table, OrderKey& k) {
               k.text.assign(table.getText(kName).substr(0, width));
             },
             direction);
@@ -405,7 +407,7 @@ TEST(TableOrderTest, AKeyOfTheOtherKindIsConverted) {
   // The last record's key is a text of three bytes; the others numbers.
   t.createOrder(
       "digits",
-      [](const RecordTable& table, OrderKey& k) {
+      [](const RecordView& table, OrderKey& k) {
         k.numeric = table.recordNumber() != 3;
         k.number = table.getNumber(kValue);
         k.text = "12 ";
@@ -419,7 +421,7 @@ TEST(TableOrderTest, AKeyOfTheOtherKindIsConverted) {
   t.go(3);
   t.createOrder(
       "numbers",
-      [](const RecordTable& table, OrderKey& k) {
+      [](const RecordView& table, OrderKey& k) {
         k.numeric = table.recordNumber() == 3;
         k.number = 50;
         k.text = std::string(table.getText(kName)) == padded("a") ? " -7x" : "60";
@@ -460,6 +462,62 @@ TEST(TableOrderTest, PreparingAnOrderLeavesThePosition) {
   std::unique_ptr<TableOrder> order = t.prepareOrder("by value", byValue, Direction::Ascending);
   EXPECT_EQ(t.recordNumber(), 2u);
   EXPECT_EQ(order->size(), 3u);
+}
+
+// takeOrder reads the records' bytes, not the current record: its kind
+// comes from the blank record, and orders taken on several threads at once,
+// while the table moves and writes a field none of them reads, are the
+// orders prepareOrder makes (ThreadSanitizer checks the reads).
+TEST(TableOrderTest, OrdersTakenOfTheRecordsAloneOnThreadsAtOnce) {
+  RecordTable t(testFields());
+  std::mt19937 random(7);
+  for (int i = 0; i < 3000; ++i)
+    appendRow(t, "n" + std::to_string(random() % 500), int64_t(random() % 2000));
+  // Numeric for the blank record (the end position, 3001), text for the others.
+  auto blankIsNumeric = [](const RecordView& r, OrderKey& k) {
+    k.numeric = r.recordNumber() == 3001;
+    k.number = r.getNumber(kValue);
+    k.text.assign(r.getText(kValue));
+  };
+  t.go(5);
+  EXPECT_TRUE(t.takeOrder("kind", blankIsNumeric, Direction::Ascending)->numeric());
+  EXPECT_FALSE(t.prepareOrder("kind", blankIsNumeric, Direction::Ascending)->numeric());
+
+  const KeyFunction keys[] = {byName, byValue, byMidName, byShortName};
+  std::vector<std::vector<uint32_t>> expected;
+  t.go(0);
+  for (const KeyFunction& key : keys) {
+    std::unique_ptr<TableOrder> order = t.prepareOrder("o", key, Direction::Descending);
+    const std::span<const uint32_t> records = order->records();
+    expected.emplace_back(records.begin(), records.end());
+  }
+  // Two orders of the names taken on threads while Value is written.
+  std::vector<std::vector<uint32_t>> taken(2);
+  {
+    std::vector<std::thread> threads;
+    for (size_t k = 0; k < taken.size(); ++k) {
+      threads.emplace_back([&, k] {
+        std::unique_ptr<TableOrder> order =
+            t.takeOrder("o", k == 0 ? byName : byMidName, Direction::Descending);
+        const std::span<const uint32_t> records = order->records();
+        taken[k].assign(records.begin(), records.end());
+      });
+    }
+    for (uint32_t record = 1; record <= t.recordCount(); ++record) {
+      t.go(record);
+      t.put(kValue, t.getNumber(kValue));
+    }
+    for (std::thread& thread : threads) thread.join();
+  }
+  EXPECT_EQ(taken[0], expected[0]);
+  EXPECT_EQ(taken[1], expected[2]);
+  t.go(3);
+  for (size_t k = 0; k < std::size(keys); ++k) {
+    const std::unique_ptr<TableOrder> order = t.takeOrder("o", keys[k], Direction::Descending);
+    const std::span<const uint32_t> records = order->records();
+    EXPECT_EQ(std::vector<uint32_t>(records.begin(), records.end()), expected[k]) << k;
+  }
+  EXPECT_EQ(t.recordNumber(), 3u);
 }
 
 // Appends, seeks and traversals mixed at random, checked against a plain
