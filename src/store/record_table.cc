@@ -96,7 +96,7 @@ void RecordTable::overflow(int field) {
 }
 
 std::string_view RecordView::getText(int field) const {
-  if (field < 0 || size_t(field) >= table_.fieldCount()) return {};
+  if (size_t(field) >= table_.fieldCount()) return {};
   return bytes_.substr(table_.fieldOffset(field), size_t(table_.field(field).width));
 }
 
