@@ -5,12 +5,15 @@
 // test can make it fail (platform/fault_injection.h).
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace kalvoro {
 
@@ -84,5 +87,26 @@ class Task {
   };
   std::unique_ptr<State> state_;  // on the heap: the thread keeps its address
 };
+
+// Does `work(first, last)` for parts of the numbers 1 to `count` side by
+// side: parts of `least` (1 or more) numbers at least, one a processor at most, in
+// order; the last part on the calling thread while the others go on
+// threads of their own, and the call returns when every part is done, or
+// throws what a part threw. Each part's work must touch nothing another
+// part's does.
+inline void inParts(uint32_t count, uint32_t least,
+                    const std::function<void(uint32_t, uint32_t)>& work) {
+  const uint32_t parts = std::max(1u, std::min(processorCount(), count / least));
+  auto partStart = [&](uint32_t part) { return 1 + uint32_t(uint64_t(count) * part / parts); };
+  std::vector<Task<bool>> done;
+  for (uint32_t part = 0; part + 1 < parts; ++part) {
+    done.emplace_back([&work, first = partStart(part), last = partStart(part + 1) - 1] {
+      work(first, last);
+      return true;
+    });
+  }
+  work(partStart(parts - 1), count);
+  for (Task<bool>& task : done) task.get();
+}
 
 }  // namespace kalvoro

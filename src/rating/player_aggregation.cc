@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 
 #include "console/call_chain.h"
@@ -11,6 +12,7 @@
 #include "console/run_failure.h"
 #include "intake/game_table.h"
 #include "intake/tag_rules.h"
+#include "platform/threads.h"
 #include "store/ascii_case.h"
 
 namespace kalvoro {
@@ -360,6 +362,55 @@ void GameAccumulator::raiseDeferredFailures() {
   deferred_.clear();
 }
 
+namespace {
+
+// Records a part of a pass over the players takes at least: a thread's
+// start costs as much as some thousands of visits.
+constexpr uint32_t kRecordsAPart = 16384;
+
+// A record's Kalv: its Sum over its Games. With Games 0 the division raises
+// its failure, which only the main thread may: unless `mayRaise`, the
+// record is then left to it (none).
+std::optional<Number> kalvOf(const RecordView& r, bool mayRaise) {
+  const double games = double(r.getNumber(kGames));
+  if (games == 0 && !mayRaise) return std::nullopt;
+  return Number::ofReal(divide(double(r.getNumber(kSum)), games));
+}
+
+// A record's Diff: its Kalv less its Elo.
+std::optional<Number> diffOf(const RecordView& r, bool) {
+  return Number::ofInteger(r.getNumber(kKalv) - r.getNumber(kElo));
+}
+
+// One pass of a field over every record, with what one pass in record
+// order shows. The values are put on threads side by side, each over
+// records of its own; one that a thread cannot put (it does not fit, or
+// its making raises a failure) is left to this thread, which then goes
+// through the records in order, looking at the keyboard every kPollEvery
+// visits, and puts each left value where it comes: the prompts and the
+// looks at the keyboard come as they would, and in the same order.
+void eachRecord(RecordTable& players, PlayerField field, uint32_t& visited,
+                std::optional<Number> (*valueOf)(const RecordView&, bool)) {
+  const uint32_t count = players.recordCount();
+  std::vector<uint8_t> left(count);  // by record number - 1
+  inParts(count, kRecordsAPart, [&](uint32_t first, uint32_t last) {
+    for (uint32_t record = first; record <= last; ++record) {
+      const std::optional<Number> value =
+          valueOf(RecordView(players, players.recordBytes(record), record), false);
+      left[record - 1] = !value || !players.putIn(record, field, *value);
+    }
+  });
+  for (uint32_t record = 1; record <= count; ++record) {
+    if (++visited % kPollEvery == 0) pollKeyboard();
+    if (!left[record - 1]) continue;
+    players.go(record);
+    players.put(field, *valueOf(RecordView(players, players.recordBytes(), record), true));
+  }
+  players.go(0);  // the end position, where a pass over an order ends
+}
+
+}  // namespace
+
 // Each pass visits every row in record order rather than in the active
 // order: a visit reads and writes only its own row, and a failure it raises
 // names no row, so the order shows nowhere (the prompts are the same texts
@@ -368,22 +419,10 @@ void GameAccumulator::raiseDeferredFailures() {
 void computeAchievedRatings(RecordTable& players) {
   KALVORO_TRACE("computeAchievedRatings");
   uint32_t visited = 0;
-  auto eachRow = [&](auto&& action) {
-    for (uint32_t record = 1; record <= players.recordCount(); ++record) {
-      players.go(record);
-      if (++visited % kPollEvery == 0) pollKeyboard();
-      action();
-    }
-    players.go(0);  // the end position, where a pass over an order ends
-  };
   KALVORO_AT();
-  eachRow([&] {
-    double sum = double(players.getNumber(kSum));
-    double games = double(players.getNumber(kGames));
-    players.put(kKalv, divide(sum, games));
-  });
+  eachRecord(players, kKalv, visited, kalvOf);
   KALVORO_AT();
-  eachRow([&] { players.put(kDiff, players.getNumber(kKalv) - players.getNumber(kElo)); });
+  eachRecord(players, kDiff, visited, diffOf);
 }
 
 }  // namespace kalvoro

@@ -4,8 +4,13 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "console/call_chain.h"
+#include "console/console.h"
 #include "console/run_exit.h"
+#include "console/run_failure.h"
 #include "intake/game_table.h"
 #include "intake/tag_rules.h"
 #include "support/fake_console.h"
@@ -194,6 +199,103 @@ TEST(PlayerAggregationTest, FieldsThatOverflowRaiseTheirFailure) {
       std::vector<Row> rows = aggregate(c.games, streamed);
       EXPECT_EQ(fake.shown(), c.shown) << c.what;
       EXPECT_EQ(rows.at(0), c.first) << c.what;
+    }
+  }
+}
+
+// The ratings of many players, computed in parts side by side, against
+// one pass in record order as the rules read (go to each record, look at
+// the keyboard every 4096 visits, put the field): the same bytes in every
+// record and the same prompts in the same order, with a Kalv or a Diff
+// that does not fit, and a Games of 0, at the parts' first and last
+// records and between. Alt+C typed ahead ends both at the same visit.
+TEST(PlayerAggregationTest, RatingsMadeInPartsAreThoseOfOnePassInRecordOrder) {
+  constexpr uint32_t kPlayers = 70000;
+  auto tableOf = [] {
+    std::unique_ptr<RecordTable> players = createPlayerTable();
+    for (uint32_t i = 1; i <= kPlayers; ++i) {
+      players->append();
+      players->put(kPlayer, "P" + std::to_string(i));
+      players->put(kGames, int64_t(1 + i % 9));
+      players->put(kSum, int64_t((1 + i % 9) * (1000 + i % 1700)));
+      players->put(kElo, int64_t(i % 2300));
+    }
+    // Kalv too wide (K), Diff too wide (D), Games 0 (Z): two before the
+    // first look at the keyboard, then near where the parts meet.
+    for (auto [at, kind] : {std::pair{5u, 'K'},
+                            {100u, 'K'},
+                            {17499u, 'D'},
+                            {17500u, 'K'},
+                            {17501u, 'Z'},
+                            {35000u, 'Z'},
+                            {52501u, 'D'},
+                            {69999u, 'K'},
+                            {70000u, 'D'}}) {
+      players->go(at);
+      if (kind == 'K') players->put(kSum, int64_t(999999)), players->put(kGames, int64_t(1));
+      if (kind == 'D') players->put(kElo, int64_t(99999));
+      if (kind == 'Z') players->put(kGames, int64_t(0));
+    }
+    return players;
+  };
+  auto onePass = [](RecordTable& players) {
+    KALVORO_TRACE("computeAchievedRatings");
+    uint32_t visited = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (uint32_t record = 1; record <= players.recordCount(); ++record) {
+        players.go(record);
+        if (++visited % 4096 == 0) pollKeyboard();
+        if (pass == 0) {
+          players.put(kKalv,
+                      divide(double(players.getNumber(kSum)), double(players.getNumber(kGames))));
+        } else {
+          players.put(kDiff, players.getNumber(kKalv) - players.getNumber(kElo));
+        }
+      }
+      players.go(0);
+    }
+  };
+  struct Seen {
+    std::string shown;
+    std::vector<std::string> records;
+    int status = -1;
+  };
+  auto seen = [&](const std::string& keys, bool inParts) {
+    FakeConsole fake;
+    fake.keys() = keys;
+    std::unique_ptr<RecordTable> players = tableOf();
+    Seen s;
+    try {
+      if (inParts) {
+        computeAchievedRatings(*players);
+      } else {
+        onePass(*players);
+      }
+    } catch (const RunExit& exit) {
+      s.status = exit.status;
+    }
+    s.shown = fake.shown();
+    for (uint32_t record = 1; record <= kPlayers; ++record)
+      s.records.emplace_back(players->recordBytes(record));
+    return s;
+  };
+  for (const std::string keys : {"ddddddddddd",
+                                 "dd\x1b"
+                                 "c"}) {
+    const Seen parts = seen(keys, true);
+    const Seen one = seen(keys, false);
+    EXPECT_EQ(parts.shown, one.shown) << keys;
+    EXPECT_EQ(parts.status, one.status) << keys;
+
+    if (keys.size() > 4) {
+      EXPECT_EQ(parts.records, one.records);
+      EXPECT_NE(parts.shown.find("KALV"), std::string::npos) << parts.shown;
+      EXPECT_NE(parts.shown.find("DIFF"), std::string::npos) << parts.shown;
+    } else {
+      EXPECT_EQ(parts.shown,
+                "Error DBFNTX/1021  Data width error: KALV (Quit, Default) d"
+                "Error DBFNTX/1021  Data width error: KALV (Quit, Default) d");
+      EXPECT_EQ(parts.status, 0);
     }
   }
 }

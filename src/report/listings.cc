@@ -78,20 +78,8 @@ class ListingRows {
     rowSize_ = pieceEnds_.back();
     const uint32_t count = players.recordCount();
     bytes_.resize(size_t(count) * rowSize_);
-    // Parts of kRowsAPart rows at least, one a processor at most; the last
-    // is made here while the others are made on threads of their own.
-    const uint32_t parts = std::max(1u, std::min(processorCount(), count / kRowsAPart));
-    std::vector<Task<bool>> made;
-    for (uint32_t part = 0; part + 1 < parts; ++part) {
-      const uint32_t first = 1 + uint32_t(uint64_t(count) * part / parts);
-      const uint32_t last = uint32_t(uint64_t(count) * (part + 1) / parts);
-      made.emplace_back([this, &players, first, last] {
-        makeRows(players, first, last);
-        return true;
-      });
-    }
-    makeRows(players, 1 + uint32_t(uint64_t(count) * (parts - 1) / parts), count);
-    for (Task<bool>& task : made) task.get();
+    inParts(count, kRowsAPart,
+            [this, &players](uint32_t first, uint32_t last) { makeRows(players, first, last); });
   }
 
   size_t rowSize() const { return rowSize_; }

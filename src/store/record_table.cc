@@ -65,26 +65,19 @@ void RecordTable::put(int field, std::string_view text) {
                    text);
 }
 
-void RecordTable::put(int field, int64_t value) {
-  if (!atRecord() || size_t(field) >= fields_.size()) return;
-  std::span<char> bytes(record(current_) + offsets_[size_t(field)],
-                        size_t(fields_[size_t(field)].width));
-  if (!writeNumberText(value, bytes)) overflow(field);
-}
+void RecordTable::put(int field, int64_t value) { put(field, Number::ofInteger(value)); }
 
-void RecordTable::put(int field, double value) {
-  if (!atRecord() || size_t(field) >= fields_.size()) return;
-  std::span<char> bytes(record(current_) + offsets_[size_t(field)],
-                        size_t(fields_[size_t(field)].width));
-  if (!writeNumberText(value, bytes)) overflow(field);
-}
+void RecordTable::put(int field, double value) { put(field, Number::ofReal(value)); }
 
 void RecordTable::put(int field, const Number& value) {
-  if (value.isReal) {
-    put(field, value.real);
-  } else {
-    put(field, value.integer);
-  }
+  if (!atRecord() || size_t(field) >= fields_.size()) return;
+  if (!putIn(current_, field, value)) overflow(field);
+}
+
+bool RecordTable::putIn(uint32_t number, int field, const Number& value) {
+  std::span<char> bytes(record(number) + offsets_[size_t(field)],
+                        size_t(fields_[size_t(field)].width));
+  return value.isReal ? writeNumberText(value.real, bytes) : writeNumberText(value.integer, bytes);
 }
 
 // The marker goes in first, so the field holds it whatever the user answers;
