@@ -287,7 +287,7 @@ export class ResultsPlot {
   pointWords(shade, point) {
     const words = this.doc.createElement('div');
     const player =
-      this.results && this.scatter ? this.results.players[this.scatter.shades[shade].players[point]] : null;
+      this.results && this.scatter ? this.results.players[this.scatter.shades[shade]?.players[point]] : null;
     if (!player) return words;
     const name = this.doc.createElement('strong');
     name.textContent = player.name;
