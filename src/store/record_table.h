@@ -90,11 +90,11 @@ class RecordTable {
   void put(int field, int64_t value);
   void put(int field, double value);
   void put(int field, const Number& value);
-  // put's number stored into a field of record `number` (1 to recordCount()), not
-  // the current record: false, raising nothing, when it does not fit (the
-  // field's bytes are then to be put again). For writers on several threads
-  // at once, each into records of its own, while the table is not changed
-  // otherwise.
+  // put's number stored into a field of record `number` (1 to
+  // recordCount()), not the current record: false, raising nothing, when it
+  // does not fit (the field's bytes are then to be put again). For writers
+  // on several threads at once, each into records of its own, while the
+  // table is not changed otherwise.
   bool putIn(uint32_t number, int field, const Number& value);
   // A C field's bytes (width of them; blanks at the end position).
   std::string_view getText(int field) const;

@@ -24,10 +24,13 @@ export class ZipChoice {
     this.doc = doc;
     /** @type {(() => void) | null} drops the choice waiting for the user */
     this.dropChoice = null;
+    /** Counts the clears: an archive's reading that a clear came after gives null. */
+    this.generation = 0;
   }
 
-  /** The list put away; a choice still waiting gives null. */
+  /** The list put away; a choice or a reading still waiting gives null. */
   clear() {
+    ++this.generation;
     this.box.hidden = true;
     this.box.replaceChildren();
     const drop = this.dropChoice;
@@ -43,13 +46,17 @@ export class ZipChoice {
    */
   async gameFileOf(zip) {
     this.clear();
+    const mine = this.generation;
     const listed = await zipEntries(zip);
+    if (mine !== this.generation) return null;
     if ('error' in listed) return `${zip.name} cannot be read as a zip archive: ${listed.error}.`;
     const games = gameEntries(listed.entries);
     if (games.length === 0) return `${zip.name} holds no game file: none of its files has a name that ends in .pgn.`;
     const entry = games.length === 1 ? games[0] : await this.ask(zip, games);
     if (entry === null) return null;
+    const chosen = this.generation;
     const file = await entryFile(zip, entry);
+    if (chosen !== this.generation) return null;
     return file instanceof File ? file : `${zip.name} cannot be read: ${file.error}.`;
   }
 
