@@ -894,7 +894,10 @@ test('the page fits a phone, a tablet and a laptop: nothing overflows sideways, 
     const page = await openPage();
     await page.setViewport({ width, height });
     await runExample(page, `the example at ${width} px`);
-    await page.waitForFunction(() => !document.getElementById('plot').hidden, { timeout: 10000, polling: 20 });
+    await page.waitForFunction(() => document.querySelector('#plot .plotWords')?.textContent, {
+      timeout: 10000,
+      polling: 20,
+    });
     const sizes = await page.evaluate(() => ({
       page: document.documentElement.scrollWidth,
       grid: document.getElementById('screen').getBoundingClientRect().right,

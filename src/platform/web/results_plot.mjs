@@ -248,10 +248,10 @@ export class ResultsPlot {
     this.timer = undefined;
     if (results === null) {
       for (const chart of Object.values(this.charts)) chart?.clear();
-    } else if (fresh) {
-      this.draw();
     } else {
-      this.timer = setTimeout(() => this.draw(), kRedrawDelayMs);
+      // New players are drawn once the table has shown them; the table's
+      // changes once they come no faster than kRedrawDelayMs.
+      this.timer = setTimeout(() => this.draw(), fresh ? 0 : kRedrawDelayMs);
     }
   }
 
