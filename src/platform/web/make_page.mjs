@@ -30,7 +30,7 @@ const read = (/** @type {string} */ f) => fs.readFileSync(f, 'utf8');
 // One script of the modules from `entry` on, for the browsers that run
 // WebAssembly SIMD and JS promise integration's fallback (every one since
 // 2021); the same bytes for the same sources. Minified: the charting
-// library is most of the page's script, and a third of its size so.
+// library is most of the page's script, which is a third of its size so.
 /** @type {Set<string>} the folders of the npm packages bundled */
 const packages = new Set();
 const bundle = (/** @type {string} */ entry) => {
