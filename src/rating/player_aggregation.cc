@@ -404,7 +404,7 @@ void eachRecord(RecordTable& players, PlayerField field, uint32_t& visited,
     if (++visited % kPollEvery == 0) pollKeyboard();
     if (!left[record - 1]) continue;
     players.go(record);
-    players.put(field, *valueOf(RecordView(players, players.recordBytes(), record), true));
+    players.put(field, *valueOf(RecordView(players, players.recordBytes(record), record), true));
   }
   players.go(0);  // the end position, where a pass over an order ends
 }

@@ -49,8 +49,6 @@ const kLargeFrom = 2000;
 /** The table's changes (a name typed, say) that come faster than this draw the pictures once. */
 const kRedrawDelayMs = 80;
 
-/** The words of what is under the pointer. */
-const kTooltip = { trigger: 'item', backgroundColor: '#111', borderColor: '#555', textStyle: { color: '#ddd' } };
 /** The axes' and the text's style on the page's dark background. */
 const kAxis = {
   axisLine: { lineStyle: { color: '#888' } },
@@ -60,16 +58,40 @@ const kAxis = {
 };
 
 /**
+ * What both charts are made with: no animation, the page's colours, the
+ * plot area's margins (its top as given) and the words under the pointer.
+ * @param {number} top
+ * @param {(p: any) => string | HTMLElement} formatter
+ */
+function chartOption(top, formatter) {
+  return {
+    animation: false,
+    backgroundColor: 'transparent',
+    textStyle: { color: '#ddd' },
+    grid: { left: 48, right: 12, top, bottom: 40 },
+    tooltip: { trigger: 'item', backgroundColor: '#111', borderColor: '#555', textStyle: { color: '#ddd' }, formatter },
+  };
+}
+
+/**
+ * An axis named along its middle, `gap` pixels out.
+ * @param {string} name
+ * @param {number} gap
+ * @param {object} axis its kind and range
+ */
+function namedAxis(name, gap, axis) {
+  return { ...kAxis, name, nameLocation: 'middle', nameGap: gap, ...axis };
+}
+
+/**
  * The scatter plot's chart.
  * @param {Scatter} scatter
  * @param {(shade: number, point: number) => HTMLElement} pointWords
  */
 function scatterOption(scatter, pointWords) {
+  const ratings = { type: 'value', min: scatter.low, max: scatter.high, interval: scatter.step };
   return {
-    animation: false,
-    backgroundColor: 'transparent',
-    textStyle: { color: '#ddd' },
-    grid: { left: 48, right: 12, top: 34, bottom: 40 },
+    ...chartOption(34, (p) => pointWords(p.seriesIndex, p.dataIndex)),
     legend: {
       type: 'scroll',
       top: 0,
@@ -79,31 +101,8 @@ function scatterOption(scatter, pointWords) {
       itemWidth: 10,
       itemHeight: 10,
     },
-    tooltip: {
-      ...kTooltip,
-      /** @param {any} p */
-      formatter: (p) => pointWords(p.seriesIndex, p.dataIndex),
-    },
-    xAxis: {
-      ...kAxis,
-      type: 'value',
-      name: 'Elo',
-      nameLocation: 'middle',
-      nameGap: 26,
-      min: scatter.low,
-      max: scatter.high,
-      interval: scatter.step,
-    },
-    yAxis: {
-      ...kAxis,
-      type: 'value',
-      name: 'Kalv',
-      nameLocation: 'middle',
-      nameGap: 38,
-      min: scatter.low,
-      max: scatter.high,
-      interval: scatter.step,
-    },
+    xAxis: namedAxis('Elo', 26, ratings),
+    yAxis: namedAxis('Kalv', 38, ratings),
     series: [
       ...scatter.shades.map((shade, k) => ({
         type: 'scatter',
@@ -138,30 +137,20 @@ function scatterOption(scatter, pointWords) {
  */
 function histogramOption(histogram) {
   const { from, width, counts } = histogram;
+  // The words for a bin: its range of Diff and its players.
+  const binWords = (/** @type {any} */ p) => {
+    const low = from + p.dataIndex * width;
+    const high = low + width - 1;
+    const players = `${p.value} ${p.value === 1 ? 'player' : 'players'}`;
+    return `Diff ${low === high ? low : `${low} to ${high}`}: ${players}`;
+  };
   return {
-    animation: false,
-    backgroundColor: 'transparent',
-    textStyle: { color: '#ddd' },
-    grid: { left: 48, right: 12, top: 12, bottom: 40 },
-    tooltip: {
-      ...kTooltip,
-      /** @param {any} p */
-      formatter: (p) => {
-        const low = from + p.dataIndex * width;
-        const high = low + width - 1;
-        const players = `${p.value} ${p.value === 1 ? 'player' : 'players'}`;
-        return `Diff ${low === high ? low : `${low} to ${high}`}: ${players}`;
-      },
-    },
-    xAxis: {
-      ...kAxis,
+    ...chartOption(12, binWords),
+    xAxis: namedAxis('Diff (Kalv - Elo)', 26, {
       type: 'category',
-      name: 'Diff (Kalv - Elo)',
-      nameLocation: 'middle',
-      nameGap: 26,
       data: Array.from(counts, (_, k) => String(from + k * width)),
-    },
-    yAxis: { ...kAxis, type: 'value', name: 'Players', nameLocation: 'middle', nameGap: 38, minInterval: 1 },
+    }),
+    yAxis: namedAxis('Players', 38, { type: 'value', minInterval: 1 }),
     series: [
       {
         type: 'bar',

@@ -104,7 +104,7 @@ export function makeRunHost(start, { post, keys, slices, listings, peer }) {
     /** @param {number} index */
     fileName: (index) => (index === 0 ? gameFile.name : null),
     /** @param {string} name */
-    open: (name) => (name === gameFile.name ? slices.open(gameFile, start.crlf, gzip) : 'ENOENT'),
+    open: (name) => (name === gameFile.name ? slices.open(gameFile, start.crlf) : 'ENOENT'),
     /** @type {SliceReader['read']} */
     read: (handle, size, put, done) =>
       slices.read(handle, size, put, (result) => {

@@ -20,12 +20,12 @@ import { LfToCrLf } from './line_ends.mjs';
 export const kGzipType = 'application/gzip';
 
 /**
- * Whether a game file is read as the gzip content it holds: by its name,
- * or the type it was made with.
- * @param {File} file
+ * Whether a game file is read as the gzip content it holds: by the type it
+ * was made with, or its name.
+ * @param {Blob} file
  */
 export function isGzipFile(file) {
-  return /\.gz$/i.test(file.name) || file.type === kGzipType;
+  return file.type === kGzipType || (file instanceof File && /\.gz$/i.test(file.name));
 }
 
 /**
@@ -78,9 +78,9 @@ class OpenFile {
    * @param {Blob} file
    * @param {SliceOptions} options
    * @param {boolean} crlf whether each LF that no CR precedes is read as CR LF
-   * @param {boolean} gzip whether the file is read as the gzip content it holds
    */
-  constructor(port, id, file, options, crlf, gzip) {
+  constructor(port, id, file, options, crlf) {
+    const gzip = isGzipFile(file);
     this.port = port;
     this.id = id;
     this.options = options;
@@ -218,14 +218,13 @@ export class SliceReader {
   }
 
   /**
-   * @param {Blob} file
+   * @param {Blob} file read as the gzip content it holds where isGzipFile says so
    * @param {boolean} [crlf] whether each LF that no CR precedes is read as CR LF
-   * @param {boolean} [gzip] whether the file is read as the gzip content it holds
    * @returns {number} the open's handle
    */
-  open(file, crlf = false, gzip = false) {
+  open(file, crlf = false) {
     const id = this.nextId++;
-    this.opens.set(id, new OpenFile(this.port, id, file, this.options, crlf, gzip));
+    this.opens.set(id, new OpenFile(this.port, id, file, this.options, crlf));
     return id;
   }
 

@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import test from 'node:test';
 import { gzipSync } from 'node:zlib';
 
+import { kSmallSlices, readAll, readThrough } from '../../../tests/support/slice_reads.mjs';
 import { SliceReader, firstBytes } from './slice_reader.mjs';
 import { serveSlices } from './slice_worker.mjs';
 
@@ -15,36 +16,6 @@ function fileOf(size) {
   const bytes = new Uint8Array(size);
   for (let i = 0; i < size; ++i) bytes[i] = (i * 7) % 251;
   return new Blob([bytes]);
-}
-
-/** Every byte of open `handle`, read `size` at a time. */
-async function readAll(reader, handle, size) {
-  const chunks = [];
-  for (;;) {
-    const result = await new Promise((resolve) =>
-      reader.read(handle, size, (bytes) => chunks.push(bytes.slice()), resolve),
-    );
-    if (typeof result === 'string') return { bytes: Buffer.concat(chunks), failure: result };
-    if (result === 0) return { bytes: Buffer.concat(chunks), failure: null };
-  }
-}
-
-const small = { sliceBytes: 64, streams: 3, buffersEach: 2 };
-
-/** A file read through a slice reader of small slices, `size` at a time. */
-async function readThrough(file, size, crlf, gzip = false) {
-  const channel = new MessageChannel();
-  serveSlices(channel.port2);
-  const reader = new SliceReader(small);
-  reader.attach(channel.port1);
-  try {
-    const handle = reader.open(file, crlf, gzip);
-    const read = await readAll(reader, handle, size);
-    reader.close(handle);
-    return read;
-  } finally {
-    channel.port1.close(); // a read that fails must not leave the test waiting on the channel
-  }
 }
 
 test('reads give the whole file in order, for read sizes across the slices', async () => {
@@ -71,7 +42,7 @@ test('slices that come in any order are read in file order', async () => {
       channel.port2.postMessage({ type: 'slice', id: m.id, index, bytes }, [bytes.buffer]);
     }
   };
-  const reader = new SliceReader(small);
+  const reader = new SliceReader(kSmallSlices);
   reader.attach(channel.port1);
   const { bytes } = await readAll(reader, reader.open(file), 50);
   assert.deepEqual(bytes, expected);
@@ -116,7 +87,7 @@ test('a slice that cannot be read fails the read that reaches it, after the byte
       channel.port2.postMessage({ type: 'slice', id: m.id, index, bytes }, [bytes.buffer]);
     }
   };
-  const reader = new SliceReader(small);
+  const reader = new SliceReader(kSmallSlices);
   reader.attach(channel.port1);
   const { bytes, failure } = await readAll(reader, reader.open(file), 1000);
   assert.equal(failure, 'EIO');
@@ -125,7 +96,7 @@ test('a slice that cannot be read fails the read that reaches it, after the byte
 });
 
 test('without a slice reader an empty file reads as empty and any other fails', async () => {
-  const reader = new SliceReader(small);
+  const reader = new SliceReader(kSmallSlices);
   reader.fail();
   assert.deepEqual(await readAll(reader, reader.open(new Blob([])), 10), { bytes: Buffer.alloc(0), failure: null });
   assert.equal((await readAll(reader, reader.open(fileOf(10)), 10)).failure, 'EIO');
@@ -150,27 +121,27 @@ test('a gzip file is read as its content, inflated as it streams; a cut one fail
   let text = '';
   for (let i = 0; i < 400; ++i) text += `line ${i * 7919}\n`;
   const content = Buffer.from(text, 'latin1');
-  const gzip = new Blob([gzipSync(content)]);
+  const gzip = new File([gzipSync(content)], 'g.pgn.gz');
   for (const size of [1, 7, 64, 5000]) {
-    const { bytes, failure } = await readThrough(gzip, size, false, true);
+    const { bytes, failure } = await readThrough(gzip, size);
     assert.equal(failure, null);
     assert.deepEqual(bytes, content, `reads of ${size}`);
   }
   // Its LF read as CR LF too.
-  const crlf = await readThrough(gzip, 100, true, true);
+  const crlf = await readThrough(gzip, 100, true);
   assert.deepEqual(crlf.bytes, Buffer.from(text.replace(/\n/g, '\r\n'), 'latin1'));
   // Cut short: the bytes it inflates to, then the read error.
   const whole = gzipSync(content);
-  const cut = await readThrough(new Blob([whole.subarray(0, whole.length / 2)]), 100, false, true);
+  const cut = await readThrough(new File([whole.subarray(0, whole.length / 2)], 'g.pgn.gz'), 100);
   assert.equal(cut.failure, 'EIO');
   assert.ok(cut.bytes.length < content.length);
   assert.deepEqual(cut.bytes, content.subarray(0, cut.bytes.length));
   // Empty content, and a file that is not gzip at all.
-  assert.deepEqual(await readThrough(new Blob([gzipSync(Buffer.alloc(0))]), 100, false, true), {
+  assert.deepEqual(await readThrough(new File([gzipSync(Buffer.alloc(0))], 'g.pgn.gz'), 100), {
     bytes: Buffer.alloc(0),
     failure: null,
   });
-  assert.equal((await readThrough(new Blob(['not gzip']), 100, false, true)).failure, 'EIO');
+  assert.equal((await readThrough(new File(['not gzip'], 'g.pgn.gz'), 100)).failure, 'EIO');
 });
 
 test('an inflated file reads no further ahead than the buffers it was lent', async () => {
@@ -198,7 +169,7 @@ test(
     const file = fileOf(500);
     const expected = Buffer.from(await file.arrayBuffer()).subarray(0, 128);
     const channel = new MessageChannel();
-    const reader = new SliceReader(small);
+    const reader = new SliceReader(kSmallSlices);
     channel.port2.onmessage = async (event) => {
       const m = event.data;
       if (m.type !== 'open') return;

@@ -8,30 +8,9 @@ import assert from 'node:assert/strict';
 import test from 'node:test';
 
 import { zipOf } from '../../../tests/support/zip_writer.mjs';
-import { SliceReader, firstBytes, isGzipFile } from './slice_reader.mjs';
-import { serveSlices } from './slice_worker.mjs';
+import { readThrough } from '../../../tests/support/slice_reads.mjs';
+import { firstBytes } from './slice_reader.mjs';
 import { entryFile, gameEntries, zipEntries } from './zip_reader.mjs';
-
-/** Every byte of a game file as the program reads it through small slices, or its failure. */
-async function programBytes(file) {
-  const channel = new MessageChannel();
-  serveSlices(channel.port2);
-  const reader = new SliceReader({ sliceBytes: 64, streams: 3, buffersEach: 2 });
-  reader.attach(channel.port1);
-  const chunks = [];
-  try {
-    const handle = reader.open(file, false, isGzipFile(file));
-    for (;;) {
-      const result = await new Promise((resolve) =>
-        reader.read(handle, 50, (bytes) => chunks.push(Buffer.from(bytes)), resolve),
-      );
-      if (typeof result === 'string') return { bytes: Buffer.concat(chunks), failure: result };
-      if (result === 0) return { bytes: Buffer.concat(chunks), failure: null };
-    }
-  } finally {
-    channel.port1.close();
-  }
-}
 
 /** Some bytes of every value, `size` of them. */
 function content(size, seed = 1) {
@@ -70,7 +49,7 @@ test('the files of an archive, deflated or stored, zip64 or not, read as the pro
         assert.ok(file instanceof File);
         assert.equal(file.name, 'club.pgn');
         const what = `${size} bytes, ${store ? 'stored' : 'deflated'}${zip64 ? ', zip64' : ''}`;
-        assert.deepEqual(await programBytes(file), { bytes: Buffer.from(data), failure: null }, what);
+        assert.deepEqual(await readThrough(file, 50), { bytes: Buffer.from(data), failure: null }, what);
         assert.deepEqual(Buffer.from(await firstBytes(file, 100)), Buffer.from(data.subarray(0, 100)), what);
       }
     }
@@ -131,14 +110,14 @@ test('data that is not what the directory says: the bytes before the fault, then
   const data = content(5000);
   // A CRC-32 that is not the data's: every byte, then the failure at the end.
   const wrongCrc = await fileIn(zipOf([{ name: 'g.pgn', data, crc: 12345 }]), 'g.pgn');
-  const read = await programBytes(wrongCrc);
+  const read = await readThrough(/** @type {File} */ (wrongCrc), 50);
   assert.equal(read.failure, 'EIO');
   assert.deepEqual(read.bytes, Buffer.from(data.subarray(0, read.bytes.length)));
   // Deflate data spoilt in its middle: the read fails where it stops.
   const zip = zipOf([{ name: 'g.pgn', data }]);
   const spoilt = Buffer.from(zip);
   for (let at = 30 + 5 + 200; at < 30 + 5 + 260; ++at) spoilt[at] ^= 0x5a;
-  const bad = await programBytes(/** @type {File} */ (await fileIn(spoilt, 'g.pgn')));
+  const bad = await readThrough(/** @type {File} */ (await fileIn(spoilt, 'g.pgn')), 50);
   assert.equal(bad.failure, 'EIO');
   assert.ok(bad.bytes.length < data.length);
   assert.deepEqual(bad.bytes, Buffer.from(data.subarray(0, bad.bytes.length)));
