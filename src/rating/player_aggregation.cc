@@ -13,6 +13,7 @@
 #include "intake/game_table.h"
 #include "intake/tag_rules.h"
 #include "platform/threads.h"
+#include "rating/player_lookup.h"
 #include "store/ascii_case.h"
 
 namespace kalvoro {
@@ -68,13 +69,6 @@ const ResultRule* ruleFor(std::string_view result) {
   return nullptr;
 }
 
-// How many games the count reads ahead of the one it counts. The players'
-// rows are scattered over memory, so each lookup would wait for its index
-// slot and then for what it reads of the player: a game's index slots are
-// fetched when it is queued, its players' stored keys three quarters of the
-// way to its turn, their tallies half-way (PlayerLookup).
-constexpr size_t kLookAhead = 16;
-
 }  // namespace
 
 std::string playerKey(std::string_view name) {
@@ -102,31 +96,31 @@ std::unique_ptr<RecordTable> createPlayerTable() {
   return players;
 }
 
-// A game queued for the count: the record's bytes and numbers, both player
-// keys, and the hints of their lookups.
-struct QueuedGame {
-  GameRecord record;
-  uint64_t number;  // the game's place, from 0
-  unsigned sides;
-  char whiteKey[kKeyWidth];
-  char blackKey[kKeyWidth];
-  PlayerLookup::Hint whiteHint;
-  PlayerLookup::Hint blackHint;
-  // The players' records as the index held them half-way (0: not known
-  // then). A record found stays the key's record: the index keeps the
-  // lowest record of a key, and records are only added.
-  uint32_t whiteRecord;
-  uint32_t blackRecord;
-  const ResultRule* rule;
-  int64_t whiteElo;
-  int64_t blackElo;
+// A side of a game to count: its player's key and name, its own rating,
+// what the result gives it (when the result is one of the three), the line
+// of the count a failure names, and the side's place among all sides.
+struct GameAccumulator::Side {
+  char key[kKeyWidth];
+  char name[kKeyWidth];
+  int64_t ownElo;
+  int64_t contribution;
+  bool counted;
+  int line;
+  uint64_t place;
 };
 
-// The games read ahead of the one counted.
-struct GameAccumulator::Ahead {
-  std::array<QueuedGame, kLookAhead> games;
-  size_t first = 0;  // the oldest game queued
-  size_t queued = 0;
+// The sides queued in the lookup, and what it calls back: a record found
+// half-way has its tally brought into the cache, a side at its turn is
+// counted.
+struct GameAccumulator::Lookup {
+  Lookup(const KeyIndex& index, GameAccumulator& count) : sides(index), owner(count) {}
+  const void* dataOf(uint32_t record) const {
+    return record <= owner.tallies_.size() ? &owner.tallies_[record - 1] : nullptr;
+  }
+  void count(const Side& side, uint32_t record) { owner.countSide(side, record); }
+
+  PlayerLookup<Side> sides;
+  GameAccumulator& owner;
 };
 
 namespace {
@@ -150,8 +144,7 @@ size_t tallyWidth(const RecordTable& players, int field) {
 
 GameAccumulator::GameAccumulator(RecordTable& players, bool part)
     : players_(players),
-      lookup_(lookupIndexOf(players)),
-      ahead_(std::make_unique<Ahead>()),
+      lookup_(std::make_unique<Lookup>(lookupIndexOf(players), *this)),
       gamesWidth_(tallyWidth(players, kGames)),
       sumWidth_(tallyWidth(players, kSum)),
       part_(part) {}
@@ -170,70 +163,35 @@ unsigned playerPart(const char* name, unsigned parts) {
   return unsigned(((hash >> 32) * parts) >> 32);
 }
 
-void GameAccumulator::countGame(const GameRecord& game, unsigned sides) {
-  if (sides == 0) return passGames(1);
-  Ahead& a = *ahead_;
-  if (a.queued == kLookAhead) countOldest();
-  QueuedGame& queued = a.games[(a.first + a.queued) % kLookAhead];
-  queued.record = game;
-  queued.number = games_++;
-  queued.sides = sides;
-  queued.rule = ruleFor(game.resultText());
-  queued.whiteElo = game.whiteElo;
-  queued.blackElo = game.blackElo;
-  lowercaseAscii(game.white, queued.whiteKey, kKeyWidth);
-  lowercaseAscii(game.black, queued.blackKey, kKeyWidth);
-  queued.whiteHint = sides & kWhiteSide ? lookup_.prepare(queued.whiteKey) : PlayerLookup::Hint{};
-  queued.blackHint = sides & kBlackSide ? lookup_.prepare(queued.blackKey) : PlayerLookup::Hint{};
-  queued.whiteRecord = 0;
-  queued.blackRecord = 0;
-  ++a.queued;
-}
-
-uint32_t GameAccumulator::prefetchTally(const char* key, PlayerLookup::Hint hint) const {
-  uint32_t record = lookup_.peek(key, hint);
-  if (record == 0 || record > tallies_.size()) return 0;
-  __builtin_prefetch(&tallies_[record - 1]);
-  return record;
-}
-
 // The count of White's side of a game and of Black's, as a failure names
 // them: by the line of this definition and the one after it. The reference
 // count of the tests names the same.
 const CountPlace kCountPlace{
     .frame = "accumulateGames", .file = __FILE__, .whiteLine = __LINE__, .blackLine = __LINE__ + 1};
 
-void GameAccumulator::countOldest() {
-  Ahead& a = *ahead_;
-  // Three quarters of the way to its turn a game's stored keys are fetched,
-  // their index slots having arrived; half-way its tallies, the keys having
-  // arrived in turn.
-  if (a.queued > kLookAhead * 3 / 4) {
-    const QueuedGame& later = a.games[(a.first + kLookAhead * 3 / 4) % kLookAhead];
-    if (later.sides & kWhiteSide) lookup_.prefetchKey(later.whiteHint);
-    if (later.sides & kBlackSide) lookup_.prefetchKey(later.blackHint);
-  }
-  if (a.queued > kLookAhead / 2) {
-    QueuedGame& later = a.games[(a.first + kLookAhead / 2) % kLookAhead];
-    if (later.sides & kWhiteSide)
-      later.whiteRecord = prefetchTally(later.whiteKey, later.whiteHint);
-    if (later.sides & kBlackSide)
-      later.blackRecord = prefetchTally(later.blackKey, later.blackHint);
-  }
-  const QueuedGame& game = a.games[a.first];
-  const ResultRule* rule = game.rule;
-  if (game.sides & kWhiteSide) {
-    line_ = kCountPlace.whiteLine;
-    countSide(game.record.whiteText(), {game.whiteKey, kKeyWidth}, game.whiteRecord, game.whiteElo,
-              rule != nullptr, rule ? game.blackElo + rule->whiteOffset : 0, 2 * game.number);
-  }
-  if (game.sides & kBlackSide) {
-    line_ = kCountPlace.blackLine;
-    countSide(game.record.blackText(), {game.blackKey, kKeyWidth}, game.blackRecord, game.blackElo,
-              rule != nullptr, rule ? game.whiteElo + rule->blackOffset : 0, 2 * game.number + 1);
-  }
-  a.first = (a.first + 1) % kLookAhead;
-  --a.queued;
+void GameAccumulator::countGame(const GameRecord& game, unsigned sides) {
+  const uint64_t number = games_++;
+  if (sides == 0) return;
+  const ResultRule* rule = ruleFor(game.resultText());
+  // Each side's fields, written in its place in the lookup's queue.
+  auto queue = [&](bool black) {
+    lookup_->sides.push(
+        [&](Side& side) {
+          const char* name = black ? game.black : game.white;
+          lowercaseAscii(name, side.key, kKeyWidth);
+          std::memcpy(side.name, name, kKeyWidth);
+          side.ownElo = black ? game.blackElo : game.whiteElo;
+          side.counted = rule != nullptr;
+          side.contribution = !rule   ? 0
+                              : black ? game.whiteElo + rule->blackOffset
+                                      : game.blackElo + rule->whiteOffset;
+          side.line = black ? kCountPlace.blackLine : kCountPlace.whiteLine;
+          side.place = 2 * number + (black ? 1 : 0);
+        },
+        *lookup_);
+  };
+  if (sides & kWhiteSide) queue(false);
+  if (sides & kBlackSide) queue(true);
 }
 
 // Counts one side of a game: finds or appends the player's row, then adds
@@ -241,16 +199,15 @@ void GameAccumulator::countOldest() {
 // not fit leaves the overflow marker, which reads as 0, and its failure is
 // kept for later. The seek is left out when the record is known from
 // half-way.
-void GameAccumulator::countSide(std::string_view name, std::string_view key, uint32_t record,
-                                int64_t ownElo, bool counted, int64_t contribution, uint64_t side) {
-  if (record == 0) {
-    players_.seek(key);
+void GameAccumulator::countSide(const Side& side, uint32_t record) {
+  if (record == 0 || record > tallies_.size()) {
+    players_.seek({side.key, kKeyWidth});
     if (!players_.found()) {
       players_.append();
-      players_.put(kPlayer, name);
-      players_.put(kElo, ownElo);
+      players_.put(kPlayer, std::string_view(side.name, kKeyWidth));
+      players_.put(kElo, side.ownElo);
       tallies_.emplace_back();
-      if (part_) firstSides_.push_back(side);
+      if (part_) firstSides_.push_back(side.place);
     }
     record = players_.recordNumber();
   }
@@ -261,11 +218,11 @@ void GameAccumulator::countSide(std::string_view name, std::string_view key, uin
       field = {int32_t(value), FieldState::Number};
     } else {
       field = {0, FieldState::Marker};
-      deferred_.push_back({side, fieldIndex, line_});
+      deferred_.push_back({side.place, fieldIndex, side.line});
     }
   };
   add(tally.games, 1, gamesWidth_, kGames);
-  if (counted) add(tally.sum, contribution, sumWidth_, kSum);
+  if (side.counted) add(tally.sum, side.contribution, sumWidth_, kSum);
 }
 
 // Writes each player's Games and Sum into the table as the puts of the
@@ -284,7 +241,7 @@ void GameAccumulator::writeTallies() {
 }
 
 void GameAccumulator::countQueued() {
-  while (ahead_->queued > 0) countOldest();
+  lookup_->sides.drain(*lookup_);
   writeTallies();
 }
 

@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "rating/player_lookup.h"
 #include "store/block_allocator.h"
 #include "store/record_table.h"
 
@@ -68,9 +67,9 @@ unsigned playerPart(const char* name, unsigned parts);
 // The sides of a game a count takes.
 enum CountedSides : unsigned { kWhiteSide = 1, kBlackSide = 2, kBothSides = 3 };
 
-// The count: each complete game is queued and counted a few games later
-// (time for its players' index slots and tallies to reach the cache,
-// PlayerLookup), and nothing of it is kept. Games and Sum are kept as
+// The count: each side of a complete game is queued and counted a few sides
+// later (time for its player's index slot and tally to reach the cache,
+// PlayerLookup), and nothing of the game is kept. Games and Sum are kept as
 // numbers in a tally per player while the games stream in, and written into
 // the table when they are all counted. A Games or Sum that does not fit
 // keeps its overflow marker, as Default leaves it, and its failure is kept
@@ -125,20 +124,16 @@ class GameAccumulator {
     TallyField games;
     TallyField sum;
   };
-  struct Ahead;
-  void countOldest();
-  void countSide(std::string_view name, std::string_view key, uint32_t record, int64_t ownElo,
-                 bool counted, int64_t contribution, uint64_t side);
+  struct Side;
+  struct Lookup;
+  // Counts a side at its turn: `record` is its player's, or 0 to seek it.
+  void countSide(const Side& side, uint32_t record);
   // Counts what is queued and writes the tallies into the table.
   void countQueued();
-  // Starts bringing the tally of the key's record into the cache; returns
-  // the record, or 0 when the index holds none for the key yet.
-  uint32_t prefetchTally(const char* key, PlayerLookup::Hint hint) const;
   void writeTallies();
 
   RecordTable& players_;
-  PlayerLookup lookup_;
-  std::unique_ptr<Ahead> ahead_;
+  std::unique_ptr<Lookup> lookup_;
   size_t gamesWidth_;  // the N fields' widths, as tallyWidth holds them
   size_t sumWidth_;
   BlockVector<Tally> tallies_;  // by record number - 1
@@ -146,7 +141,6 @@ class GameAccumulator {
   std::vector<uint64_t>
       firstSides_;      // a part's, by record number - 1: the player's first side's place
   uint64_t games_ = 0;  // the games given, counted or queued
-  int line_ = 0;
   std::vector<DeferredFailure> deferred_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -12,36 +13,74 @@
 namespace kalvoro {
 namespace {
 
-// What a peek answers against what seek finds, as rows are appended: a
-// record peeked is the one seek finds for the key; once seek has taken the
-// last row into the order, a peek misses nothing.
-TEST(PlayerLookupTest, PeekAgreesWithSeekAsPlayersAreAdded) {
-  auto players = createPlayerTable();
-  PlayerLookup lookup(*players->seekIndex());
-  std::mt19937 random(7);
-  std::vector<std::string> keys;
-  auto someKey = [&] {
-    if (!keys.empty() && random() % 2 == 0) return keys[random() % keys.size()];
-    return playerKey("Player " + std::to_string(random() % 5000));
-  };
-  for (int round = 0; round < 20000; ++round) {
-    const std::string key = someKey();
-    PlayerLookup::Hint hint = lookup.prepare(key.data());
-    lookup.prefetchKey(hint);
-    const uint32_t peeked = lookup.peek(key.data(), hint);
-    players->seek(key);
-    const uint32_t sought = players->found() ? players->recordNumber() : 0;
-    ASSERT_EQ(lookup.peek(key.data(), hint), sought) << "round " << round;
-    if (peeked != 0) {
-      ASSERT_EQ(peeked, sought) << "round " << round;
+struct TestSide {
+  char key[25];
+  int number;  // the order it was pushed in
+};
+
+// Counts as the player count does: a side without a record is sought, and
+// appended when its player is new; each record the lookup gives must be the
+// one seek finds, and the sides must come back in the order pushed.
+struct CheckingCount {
+  RecordTable& players;
+  int next = 0;  // the number of the side expected next
+  int fetched = 0;
+  int known = 0;  // sides that came with their record
+  const void* dataOf(uint32_t record) {
+    ++fetched;
+    EXPECT_GE(record, 1u);
+    EXPECT_LE(record, players.recordCount());
+    return players.recordBytes(record).data();
+  }
+  void count(const TestSide& side, uint32_t record) {
+    ASSERT_EQ(side.number, next) << "the sides out of order";
+    ++next;
+    const std::string key(side.key, 25);
+    players.seek(key);
+    if (record != 0) {
+      ++known;
+      ASSERT_TRUE(players.found()) << side.number;
+      ASSERT_EQ(record, players.recordNumber()) << side.number;
     }
-    if (!players->found()) {
-      players->append();
-      players->put(kPlayer, key);
-      keys.push_back(key);
+    if (!players.found()) {
+      players.append();
+      players.put(kPlayer, key);
     }
   }
-  EXPECT_GT(keys.size(), 3000u);
+};
+
+// Sides of players old and new pushed through the lookup, some of them
+// several times within its reach: each comes back once, in order, with the
+// record seek finds for it or none; most with theirs (the lookup is worth
+// it), and the last ones only at drain.
+TEST(PlayerLookupTest, SidesComeBackInOrderWithTheirRecords) {
+  for (int sides : {0, 1, 5, int(PlayerLookup<TestSide>::kAhead), 20000}) {
+    SCOPED_TRACE(sides);
+    auto players = createPlayerTable();
+    PlayerLookup<TestSide> lookup(*players->seekIndex());
+    CheckingCount count{*players};
+    std::mt19937 random(7);
+    std::vector<std::string> keys;
+    for (int number = 0; number < sides; ++number) {
+      std::string key = !keys.empty() && random() % 2 == 0
+                            ? keys[random() % keys.size()]
+                            : playerKey("Player " + std::to_string(random() % 5000));
+      keys.push_back(key);
+      lookup.push(
+          [&](TestSide& side) {
+            key.copy(side.key, 25);
+            side.number = number;
+          },
+          count);
+      ASSERT_EQ(count.next, std::max(0, number + 1 - int(PlayerLookup<TestSide>::kAhead)));
+    }
+    lookup.drain(count);
+    EXPECT_EQ(count.next, sides);
+    if (sides == 20000) {
+      EXPECT_GT(count.known, sides / 2);
+      EXPECT_EQ(count.fetched, count.known);
+    }
+  }
 }
 
 // A player table whose active order keeps no index of full keys (none at
