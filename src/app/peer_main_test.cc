@@ -1,5 +1,5 @@
 // The peer's entry as the web host calls it: the answer to the batches
-// taken is the count's own (GameAccumulator::takeCounted), and a batch cut
+// taken is the count's own (countedPlayersOf), and a batch cut
 // short fails its take without ending the job.
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "platform/cp437.h"
 #include "platform/file_system.h"
 #include "platform/threads.h"
-#include "rating/counting_thread.h"
+#include "rating/game_count.h"
 #include "rating/player_aggregation.h"
 #include "report/listings.h"
 
@@ -59,14 +59,13 @@ int runSequence(const std::optional<std::string>& parameter, const GamePass& pas
 
   KALVORO_AT();
   pollKeyboard();
-  std::unique_ptr<RecordTable> players = createPlayerTable();
   KALVORO_AT();
-  pass.readGames(name, *players);
+  pass.readGames(name, createPlayerTable());
 
   KALVORO_AT();
   pollKeyboard();
   KALVORO_AT();
-  pass.countGames(*players);
+  std::unique_ptr<RecordTable> players = pass.countGames();
   KALVORO_AT();
   pollKeyboard();
   ListingOrders listingOrders = startListings(*players);
@@ -89,30 +88,31 @@ RunShape runShapeFor(unsigned processors) {
   RunShape shape;
   shape.countParts = processors >= 6 ? std::min(8u, processors / 3) : 1;
   shape.intake = splitShapeFor(processors - (shape.countParts - 1));
+  shape.countWay = countWayFor(processors);
   return shape;
 }
 
 GamePass streamedPass(const RunShape& shape) {
-  // Each complete game goes to the counting thread, which counts it into
-  // the player table while intake reads on. The thread ends within intake,
-  // so it never outlives the table. (The branches gcov finds on the lines
-  // that hand the count from one step to the next, and on the steps'
+  // Each complete game goes to the count, which counts it while intake
+  // reads on, and ends within intake. (The branches gcov finds on the lines
+  // that hand the count's end from one step to the next, and on the steps'
   // closures that copy it, are the shared and unique pointers' own: whether
   // one held anything before, whether the process has threads. Coverage
   // leaves them out.)
-  auto accumulator = std::make_shared<std::unique_ptr<GameAccumulator>>();
+  auto counted = std::make_shared<CountedGames>();
   return GamePass{
-      [accumulator, shape](const std::string& name, RecordTable& players) {  // GCOVR_EXCL_BR_LINE
-        *accumulator = std::make_unique<GameAccumulator>(players);           // GCOVR_EXCL_BR_LINE
-        CountingThread counting(**accumulator, shape.countParts);
+      [counted, shape](const std::string& name,
+                       std::unique_ptr<RecordTable> players) {  // GCOVR_EXCL_BR_LINE
+        std::unique_ptr<GameCount> count =
+            startCount(std::move(players), shape.countWay, shape.countParts);
         readGames(
-            name, [&counting](const GameRecord& game) { counting.add(game); }, openForReading,
+            name, [&count](const GameRecord& game) { count->add(game); }, openForReading,
             shape.intake);
-        counting.finish();
+        *counted = count->finish();  // GCOVR_EXCL_BR_LINE
       },
-      [accumulator](RecordTable&) {  // GCOVR_EXCL_BR_LINE
-        (*accumulator)->raiseDeferredFailures();
-        accumulator->reset();  // GCOVR_EXCL_BR_LINE
+      [counted] {  // GCOVR_EXCL_BR_LINE
+        raiseCountFailures(*counted);
+        return std::move(counted->players);
       },
   };
 }

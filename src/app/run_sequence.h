@@ -5,30 +5,34 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "intake/split_intake.h"
+#include "rating/game_count.h"
 #include "store/record_table.h"
 
 namespace kalvoro {
 
-// How the games reach the player table: intake, which may count each game
-// as soon as it is complete, then what is left of the aggregation pass.
+// How the games reach the player table: intake, which takes the empty
+// table and may count each game as soon as it is complete, then what is
+// left of the aggregation pass, which gives the table back.
 struct GamePass {
-  std::function<void(const std::string& name, RecordTable& players)> readGames;
-  std::function<void(RecordTable& players)> countGames;
+  std::function<void(const std::string& name, std::unique_ptr<RecordTable> players)> readGames;
+  std::function<std::unique_ptr<RecordTable>()> countGames;
 };
 
 // The run as it streams: a game is counted when it is complete, and the
 // aggregation's failures are raised after intake, in game order. Intake is
 // split as the machine's processors allow.
 int runSequence(const std::optional<std::string>& parameter);
-// How a streamed run uses the machine: its intake's split, and the parts
-// its count is split into by player (each a thread).
+// How a streamed run uses the machine: its intake's split, the parts its
+// count is split into by player (each a thread), and the count's way.
 struct RunShape {
   SplitShape intake;
   unsigned countParts = 1;
+  CountWay countWay = CountWay::Threads;
 };
 // The shape for a process that may run on `processors` processors.
 RunShape runShapeFor(unsigned processors);

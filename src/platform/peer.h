@@ -28,4 +28,8 @@ class Peer {
 // The run's peer, or null where there is none.
 std::unique_ptr<Peer> startPeer();
 
+// Whether the system has a peer in place of threads (the web build, which
+// starts no thread); then a job that would go to a thread goes to the peer.
+bool hasPeerInPlaceOfThreads();
+
 }  // namespace kalvoro

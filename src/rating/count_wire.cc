@@ -26,12 +26,12 @@ T takeBytes(std::string_view& in) {
 std::string countedBytes(const CountedPlayers& counted) {
   std::string out;
   out.reserve(3 * sizeof(uint32_t) + counted.rows.size() +
-              counted.failures.size() * sizeof(CountedPlayers::Failure));
+              counted.failures.size() * sizeof(CountFailure));
   putBytes(out, counted.rowBytes);
   putBytes(out, counted.players);
   putBytes(out, uint32_t(counted.failures.size()));
   out.append(counted.rows);
-  for (const CountedPlayers::Failure& failure : counted.failures) putBytes(out, failure);
+  for (const CountFailure& failure : counted.failures) putBytes(out, failure);
   return out;
 }
 
@@ -44,11 +44,11 @@ CountedPlayers countedFromBytes(std::string_view bytes) {
   if (bytes.size() < rows) throw std::runtime_error("a count handed over is cut short");
   counted.rows.assign(bytes.substr(0, size_t(rows)));
   bytes.remove_prefix(size_t(rows));
-  if (bytes.size() != uint64_t(failures) * sizeof(CountedPlayers::Failure))
+  if (bytes.size() != uint64_t(failures) * sizeof(CountFailure))
     throw std::runtime_error("a count handed over is cut short");
   counted.failures.reserve(failures);
   for (uint32_t i = 0; i < failures; ++i)
-    counted.failures.push_back(takeBytes<CountedPlayers::Failure>(bytes));
+    counted.failures.push_back(takeBytes<CountFailure>(bytes));
   return counted;
 }
 

@@ -1,6 +1,7 @@
 #include "rating/counting_thread.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 #include <string>
 #include <utility>
@@ -11,7 +12,6 @@
 
 #include "intake/uninitialized_array.h"
 #include "platform/threads.h"
-#include "rating/count_wire.h"
 
 namespace kalvoro {
 
@@ -34,14 +34,61 @@ void storeForOtherThread(GameRecord& to, const GameRecord& from) {
 #endif
 }
 
+// A part of a split count, each of which saw every game: its table and its
+// count's end.
+struct CountedPart {
+  RecordTable* players;
+  const GameAccumulator* count;
+  std::vector<CountFailure> failures;
+};
+
+// The parts' players appended to `players` in the order of their first
+// sides (White before Black), as one count of every game appends them,
+// and their kept failures in game order. The table has counted no game;
+// its orders are let go first (RecordTable::releaseOrders): no player is
+// sought after the count, and the listings install their own orders.
+std::vector<CountFailure> mergeParts(std::vector<CountedPart>& parts, RecordTable& players) {
+  // Each part appended its players in the order of their first sides: the
+  // parts' next players are merged by that place, a side being one part's.
+  std::vector<uint32_t> next(parts.size(), 1);
+  players.releaseOrders();
+  for (;;) {
+    size_t from = parts.size();
+    uint64_t first = UINT64_MAX;
+    for (size_t p = 0; p < parts.size(); ++p) {
+      const std::vector<uint64_t>& firstSides = parts[p].count->firstSides();
+      if (next[p] <= firstSides.size() && firstSides[next[p] - 1] < first) {
+        first = firstSides[next[p] - 1];
+        from = p;
+      }
+    }
+    if (from == parts.size()) break;
+    players.appendCopy(parts[from].players->recordBytes(next[from]++));
+  }
+  // The failures likewise, by their sides' places (one side's are in order
+  // within its part).
+  std::vector<CountFailure> failures;
+  for (CountedPart& part : parts) {
+    std::vector<CountFailure> merged;
+    merged.reserve(failures.size() + part.failures.size());
+    std::merge(failures.begin(), failures.end(), part.failures.begin(), part.failures.end(),
+               std::back_inserter(merged),
+               [](const CountFailure& a, const CountFailure& b) { return a.side < b.side; });
+    failures = std::move(merged);
+  }
+  return failures;
+}
+
 }  // namespace
 
 CountingThread::Batch::Batch()
     : games(uninitializedArray<GameRecord>(kBatchGames)),
       parts(uninitializedArray<std::array<uint8_t, 2>>(kBatchGames)) {}
 
-CountingThread::CountingThread(GameAccumulator& accumulator, unsigned parts, PeerStarter peer)
-    : accumulator_(accumulator), partsAsked_(std::clamp(parts, 1u, 255u)), startPeer_(peer) {}
+CountingThread::CountingThread(std::unique_ptr<RecordTable> players, unsigned parts)
+    : players_(std::move(players)),
+      accumulator_(*players_),
+      partsAsked_(std::clamp(parts, 1u, 255u)) {}
 
 CountingThread::~CountingThread() {
   if (threads_.empty()) return;
@@ -94,8 +141,7 @@ void CountingThread::start() {
   }
   if (threads_.empty()) {
     partCounts_.clear();
-    peer_ = startPeer_();
-    inline_ = !peer_;
+    inline_ = true;
   }
 }
 
@@ -105,15 +151,8 @@ void CountingThread::handOver() {
 #endif
   // The threads start with the first full batch: a file of fewer games is
   // counted at finish, on this thread, and never pays for one. Without a
-  // second thread the peer counts them, or else this thread as they are
-  // handed over.
+  // second thread, this thread counts them as they are handed over.
   if (!started_) start();
-  if (peer_) {
-    peer_->send(
-        {reinterpret_cast<const char*>(batch_.games.get()), batch_.count * sizeof(GameRecord)});
-    batch_.count = 0;
-    return;
-  }
   if (inline_) {
     for (size_t i = 0; i < batch_.count; ++i) accumulator_.countGame(batch_.games[i]);
     batch_.count = 0;
@@ -146,40 +185,33 @@ void CountingThread::handOver() {
   if (wake) changed_.notify_all();
 }
 
-void CountingThread::finish() {
+CountedGames CountingThread::finish() {
   if (!started_) {
     started_ = true;
     inline_ = true;
   }
   if (batch_.count > 0) handOver();
-  if (peer_) {
-    // The peer fails only when it runs out of memory (or its worker with it).
-    std::string answer;
-    bool answered = peer_->finish(answer);
-    peer_.reset();
-    if (!answered) throw std::bad_alloc();
-    accumulator_.addCounted(countedFromBytes(answer));
-    return;
-  }
-  if (inline_) return;
-  {
-    MutexLock lock(mutex_);
-    done_ = true;
-  }
-  changed_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
-  threads_.clear();
-  {
+  if (!inline_) {
+    {
+      MutexLock lock(mutex_);
+      done_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
     MutexLock lock(mutex_);
     if (failure_) std::rethrow_exception(failure_);
   }
-  if (!partCounts_.empty()) {
-    std::vector<std::unique_ptr<GameAccumulator>> counts;
-    for (Part& part : partCounts_) counts.push_back(std::move(part.count));
-    accumulator_.addParts(counts);
-    counts.clear();
-    partCounts_.clear();
+  if (partCounts_.empty()) {
+    std::vector<CountFailure> failures = accumulator_.finish();
+    return {std::move(players_), std::move(failures)};
   }
+  std::vector<CountedPart> parts;
+  for (Part& part : partCounts_)
+    parts.push_back({part.players.get(), part.count.get(), part.count->finish()});
+  std::vector<CountFailure> failures = mergeParts(parts, *players_);
+  partCounts_.clear();
+  return {std::move(players_), std::move(failures)};
 }
 
 void CountingThread::dropCounted() {

@@ -1,21 +1,16 @@
-// CountingThread: counts the complete games into the player table on other
-// threads while intake reads on. Games are handed over in batches, in game
-// order; every counting thread sees every batch, in that order. With one
-// part, one thread counts every game into the run's GameAccumulator; with
-// more, each thread counts the sides of the players of its part
-// (playerPart) into a player table of its own, and finish merges the parts
-// into the run's count (GameAccumulator::addParts), which then holds what
-// one count of every game would hold. The counting keeps every failure it
-// finds for later: nothing of it reaches the console, the keyboard or the
-// call chain, so the work may overlap without any change of what is shown
-// or in which order. The threads never outlive their owner: finish waits
-// for the last game, and the destructor (a run ended early) stops them.
-// The threads start with the first full batch, so a small file is counted
-// at finish without one. Where no thread can be started, the batches go to
-// the run's peer instance if it has one (the web page: CountingPeer), whose
-// count finish takes over; else each batch is counted as it is handed
-// over, on the adding thread. Where fewer threads start than parts were
-// asked for, each thread counts several parts.
+// CountingThread: the count on threads (GameCount), while intake reads on.
+// Games are handed over in batches, in game order; every counting thread
+// sees every batch, in that order. With one part, one thread counts every
+// game into the run's table; with more, each thread counts the sides of the
+// players of its part (playerPart) into a player table of its own, and
+// finish merges the parts into the run's table (mergeParts), which then
+// holds what one count of every game would hold. The threads never outlive
+// their owner: finish waits for the last game, and the destructor (a run
+// ended early) stops them. The threads start with the first full batch, so
+// a small file is counted at finish without one. Where no thread can be
+// started, each batch is counted as it is handed over, on the adding
+// thread; where fewer threads start than parts were asked for, each thread
+// counts several parts.
 #pragma once
 
 #include <array>
@@ -30,28 +25,24 @@
 
 #include "intake/game_table.h"
 #include "platform/mutex.h"
-#include "platform/peer.h"
+#include "rating/game_count.h"
 #include "rating/player_aggregation.h"
 #include "store/record_table.h"
 
 namespace kalvoro {
 
-class CountingThread {
+class CountingThread : public GameCount {
  public:
-  using PeerStarter = std::unique_ptr<Peer> (*)();
-  // `parts` counting threads at most (1 or more); `peer` starts the peer
-  // where no thread starts (a test gives its own).
-  explicit CountingThread(GameAccumulator& accumulator, unsigned parts = 1,
-                          PeerStarter peer = startPeer);
+  // `parts` counting threads at most (1 or more).
+  CountingThread(std::unique_ptr<RecordTable> players, unsigned parts);
   // Stops the threads; games not yet counted are dropped.
-  ~CountingThread();
+  ~CountingThread() override;
   CountingThread(const CountingThread&) = delete;
   CountingThread& operator=(const CountingThread&) = delete;
 
-  void add(const GameRecord& game);
-  // Waits until every game added is counted and ends the threads. A failure
-  // of the counting (out of memory) comes out here, or from add.
-  void finish();
+  void add(const GameRecord& game) override;
+  // Waits until every game added is counted and ends the threads.
+  CountedGames finish() override;
 
  private:
   static constexpr size_t kBatchGames = 2048;
@@ -88,7 +79,8 @@ class CountingThread {
   // The batches every part has counted leave the queue (mutex_ held).
   void dropCounted() REQUIRES(mutex_);
 
-  GameAccumulator& accumulator_;
+  std::unique_ptr<RecordTable> players_;  // the run's
+  GameAccumulator accumulator_;           // the count into it
   const unsigned partsAsked_;
   // The batch being filled is the adding thread's alone, on a cache line of
   // its own: a counting thread must not pull it away at every game.
@@ -111,15 +103,13 @@ class CountingThread {
   std::exception_ptr failure_ GUARDED_BY(mutex_);
   // The adding thread's own.
   bool started_ = false;  // the threads were started, or found not to be needed
-  bool inline_ = false;   // no thread nor peer: batches are counted by handOver
+  bool inline_ = false;   // no thread: batches are counted by handOver
   // A split count's parts (none for one part), made before the threads
   // start and kept until they end; each part's count is used by one thread
   // only (the part's number modulo the threads), the run's count by the one
   // thread of an unsplit count.
   std::vector<Part> partCounts_;
   std::vector<std::thread> threads_;
-  PeerStarter startPeer_;
-  std::unique_ptr<Peer> peer_;  // where no thread started: counts the batches
 };
 
 }  // namespace kalvoro

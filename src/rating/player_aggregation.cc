@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <iterator>
 #include <optional>
 #include <stdexcept>
 
@@ -240,83 +239,10 @@ void GameAccumulator::writeTallies() {
   tallies_.shrink_to_fit();
 }
 
-void GameAccumulator::countQueued() {
+std::vector<CountFailure> GameAccumulator::finish() {
   lookup_->sides.drain(*lookup_);
   writeTallies();
-}
-
-CountedPlayers GameAccumulator::takeCounted() {
-  countQueued();
-  CountedPlayers counted;
-  counted.rowBytes = uint32_t(players_.recordBytes().size());
-  counted.players = players_.recordCount();
-  counted.rows.reserve(size_t(counted.players) * counted.rowBytes);
-  for (uint32_t record = 1; record <= counted.players; ++record)
-    counted.rows.append(players_.recordBytes(record));
-  counted.failures = std::move(deferred_);
-  deferred_.clear();
-  return counted;
-}
-
-// The rows are appended as the count would have appended them, with the
-// Games and Sum its tallies would have written.
-void GameAccumulator::addCounted(const CountedPlayers& counted) {
-  if (counted.rowBytes != players_.recordBytes().size() ||
-      counted.rows.size() != size_t(counted.players) * counted.rowBytes)
-    throw std::runtime_error("a count handed over does not fit the player table");
-  const std::string_view rows = counted.rows;
-  for (uint32_t i = 0; i < counted.players; ++i)
-    players_.appendCopy(rows.substr(size_t(i) * counted.rowBytes, counted.rowBytes));
-  deferred_.insert(deferred_.end(), counted.failures.begin(), counted.failures.end());
-}
-
-void GameAccumulator::addParts(std::vector<std::unique_ptr<GameAccumulator>>& parts) {
-  // Each part appended its players in the order of their first sides: the
-  // parts' next players are merged by that place, a side being one part's.
-  std::vector<uint32_t> next(parts.size(), 1);
-  for (auto& part : parts) part->countQueued();
-  // Every player is found: the lookup order lets go, rather than take each
-  // appended row's key into its index.
-  players_.releaseOrders();
-  for (;;) {
-    size_t from = parts.size();
-    uint64_t first = UINT64_MAX;
-    for (size_t p = 0; p < parts.size(); ++p) {
-      const GameAccumulator& part = *parts[p];
-      if (next[p] <= part.players_.recordCount() && part.firstSides_[next[p] - 1] < first) {
-        first = part.firstSides_[next[p] - 1];
-        from = p;
-      }
-    }
-    if (from == parts.size()) break;
-    RecordTable& rows = parts[from]->players_;
-    rows.go(next[from]++);
-    players_.appendCopy(rows.recordBytes());
-  }
-  // The failures likewise, by their sides' places (one side's are in order
-  // within its part).
-  std::vector<DeferredFailure> failures;
-  for (auto& part : parts) {
-    std::vector<DeferredFailure> merged;
-    merged.reserve(failures.size() + part->deferred_.size());
-    std::merge(failures.begin(), failures.end(), part->deferred_.begin(), part->deferred_.end(),
-               std::back_inserter(merged),
-               [](const DeferredFailure& a, const DeferredFailure& b) { return a.side < b.side; });
-    failures = std::move(merged);
-  }
-  deferred_.insert(deferred_.end(), failures.begin(), failures.end());
-}
-
-// Traced as the pass over all games, whose place each failure names.
-void GameAccumulator::raiseDeferredFailures() {
-  countQueued();
-  TracedScope frame(kCountPlace.frame, kCountPlace.file, kCountPlace.whiteLine);
-  for (const DeferredFailure& d : deferred_) {
-    frame.at(d.line);
-    RunFailure failure = dataWidthFailure(players_.field(d.field).name);
-    raiseFailure(failure);
-  }
-  deferred_.clear();
+  return std::move(deferred_);
 }
 
 namespace {

@@ -43,20 +43,11 @@ extern const CountPlace kCountPlace;
 
 struct GameRecord;
 
-// What a count holds at its end, for another instance of the program to
-// take over as its own (count_wire.h gives it as bytes): each player's row,
-// with Games and Sum written, in record order, and the kept failures in
-// game order.
-struct CountedPlayers {
-  struct Failure {
-    uint64_t side;  // the side's place: twice the game's, plus 1 for Black
-    int field;
-    int line;  // the line of the side being counted (kCountPlace)
-  };
-  uint32_t rowBytes = 0;
-  uint32_t players = 0;
-  std::string rows;  // players rows of rowBytes each
-  std::vector<Failure> failures;
+// A Games or Sum that did not fit, kept by the count to be raised later.
+struct CountFailure {
+  uint64_t side;  // the side's place: twice the game's, plus 1 for Black
+  int field;
+  int line;  // the line of the side being counted (kCountPlace)
 };
 
 // The count may be split by player: part p of n counts the sides of the
@@ -79,7 +70,7 @@ enum CountedSides : unsigned { kWhiteSide = 1, kBlackSide = 2, kBothSides = 3 };
 class GameAccumulator {
  public:
   // A part of a split count (`part`) keeps each player's first side's
-  // place for addParts; the count of every game has no use for it.
+  // place (firstSides); the count of every game has no use for it.
   explicit GameAccumulator(RecordTable& players, bool part = false);
   ~GameAccumulator();
   GameAccumulator(const GameAccumulator&) = delete;
@@ -89,30 +80,14 @@ class GameAccumulator {
   void countGame(const GameRecord& game, unsigned sides = kBothSides);
   // Games of none of this part's players: they only move the count of games on.
   void passGames(uint64_t count) { games_ += count; }
-  // Counts the games still queued and writes Games and Sum into the table,
-  // then raises the kept failures in order at kCountPlace; Quit ends the
-  // run at the first one it answers.
-  void raiseDeferredFailures();
-
-  // A count done by another instance of the program (CountingPeer): the
-  // one that counted gives the players' rows (with Games and Sum written)
-  // and the kept failures of every game it was given; the other, which has
-  // counted no game, takes them as if it had counted those games itself,
-  // its failures still to raise. Rows that do not fit its table are
-  // refused whole (std::runtime_error).
-  CountedPlayers takeCounted();
-  void addCounted(const CountedPlayers& counted);
-
-  // The counts of the parts of a split count, each of which saw every game:
-  // their players appended in the order of their first sides (White before
-  // Black), as one count of every game appends them, and their kept
-  // failures in game order. This count has counted no game. The table's
-  // orders are let go first (RecordTable::releaseOrders): no player is
-  // sought after the count, and the listings install their own orders.
-  void addParts(std::vector<std::unique_ptr<GameAccumulator>>& parts);
+  // Counts the games still queued and writes Games and Sum into the table;
+  // gives the kept failures, in game order. Nothing is counted after it.
+  std::vector<CountFailure> finish();
+  // A part's, after finish: each player's first side's place, by record
+  // number - 1.
+  const std::vector<uint64_t>& firstSides() const { return firstSides_; }
 
  private:
-  using DeferredFailure = CountedPlayers::Failure;
   // What a put into an N field has left there: nothing yet (blank), a
   // number, or the overflow marker (read as 0).
   enum class FieldState : char { Blank, Number, Marker };
@@ -128,8 +103,6 @@ class GameAccumulator {
   struct Lookup;
   // Counts a side at its turn: `record` is its player's, or 0 to seek it.
   void countSide(const Side& side, uint32_t record);
-  // Counts what is queued and writes the tallies into the table.
-  void countQueued();
   void writeTallies();
 
   RecordTable& players_;
@@ -141,7 +114,7 @@ class GameAccumulator {
   std::vector<uint64_t>
       firstSides_;      // a part's, by record number - 1: the player's first side's place
   uint64_t games_ = 0;  // the games given, counted or queued
-  std::vector<DeferredFailure> deferred_;
+  std::vector<CountFailure> deferred_;
 };
 
 // Kalv, then Diff, for every player.

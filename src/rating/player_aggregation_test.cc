@@ -13,6 +13,7 @@
 #include "console/run_failure.h"
 #include "intake/game_table.h"
 #include "intake/tag_rules.h"
+#include "rating/game_count.h"
 #include "support/fake_console.h"
 #include "support/reference_pass.h"
 #include "support/tag_rules_as_defined.h"
@@ -55,7 +56,10 @@ std::vector<Row> aggregate(const std::vector<Game>& list, bool streamed = false)
       if (g.blackElo >= 0) game.put<kBlackElo>(Number::ofInteger(g.blackElo));
     }
     game.finish();
-    accumulator.raiseDeferredFailures();
+    CountedGames counted{nullptr, accumulator.finish()};
+    counted.players = std::move(players);
+    raiseCountFailures(counted);
+    players = std::move(counted.players);
   } else {
     std::unique_ptr<RecordTable> games = testing::createGameTable();
     for (const Game& g : list) {
@@ -342,7 +346,10 @@ TEST(PlayerAggregationTest, StreamedOverflowsWaitAndComeInGameOrder) {
   for (int i = 0; i < 90039; ++i) count("Busy", "Poor", "*", 0, 0);       // Poor's Games too
   EXPECT_EQ(fake.shown(), "");
 
-  EXPECT_THROW(accumulator.raiseDeferredFailures(), RunExit);
+  CountedGames counted{nullptr, accumulator.finish()};
+  counted.players = std::move(players);
+  EXPECT_THROW(raiseCountFailures(counted), RunExit);
+  players = std::move(counted.players);
   EXPECT_EQ(fake.shown(),
             "Error DBFNTX/1021  Data width error: SUM (Quit, Default) d"
             "Error DBFNTX/1021  Data width error: GAMES (Quit, Default) q");
@@ -357,60 +364,6 @@ TEST(PlayerAggregationTest, StreamedOverflowsWaitAndComeInGameOrder) {
   EXPECT_EQ(players->getNumber(kGames), 9961);
   players->seek(playerKey("Poor"));
   EXPECT_EQ(players->getNumber(kGames), 0);
-}
-
-// A count handed over reads back as the rows and the kept failures it was
-// taken from; one cut short, or made for a player table of other widths,
-// is refused whole rather than read as rows.
-TEST(PlayerAggregationTest, ACountHandedOverIsTakenWholeOrRefused) {
-  FakeConsole fake;
-  // Sum of five digits, so that one game overflows it.
-  setNarrowCountFieldsForTesting(true);
-  struct Wide {
-    ~Wide() { setNarrowCountFieldsForTesting(false); }
-  } wideAgain;
-  auto counted = createPlayerTable();
-  GameAccumulator source(*counted);
-  GameRecord game{};
-  std::memset(&game, ' ', sizeof game.white + sizeof game.black + sizeof game.result);
-  std::memcpy(game.white, "Anna", 4);
-  std::memcpy(game.black, "Bert", 4);
-  std::memcpy(game.result, "1-0", 3);
-  game.whiteElo = 2000;
-  game.blackElo = 99900;  // White's Sum, 100300, overflows: a kept failure
-  source.countGame(game);
-  const CountedPlayers taken = source.takeCounted();
-
-  auto whole = createPlayerTable();
-  GameAccumulator target(*whole);
-  target.addCounted(taken);
-  ASSERT_EQ(whole->recordCount(), 2u);
-  whole->go(1);
-  counted->go(1);
-  EXPECT_EQ(whole->recordBytes(), counted->recordBytes());
-  fake.keys() = "d";
-  target.raiseDeferredFailures();
-  EXPECT_EQ(fake.shown(), "Error DBFNTX/1021  Data width error: SUM (Quit, Default) d");
-
-  CountedPlayers cut = taken;
-  cut.rows.pop_back();
-  auto table = createPlayerTable();
-  GameAccumulator cutShort(*table);
-  EXPECT_THROW(cutShort.addCounted(cut), std::runtime_error);
-  EXPECT_EQ(table->recordCount(), 0u);
-  // The player table's fields, with a name one byte narrower.
-  RecordTable other({{"Player", FieldType::Character, 24},
-                     {"Games", FieldType::Numeric, 2},
-                     {"Sum", FieldType::Numeric, 5},
-                     {"Elo", FieldType::Numeric, 5},
-                     {"Kalv", FieldType::Numeric, 5},
-                     {"Diff", FieldType::Numeric, 5}});
-  other.createOrder(
-      "Ordine_Alfabetico", [](const RecordView& t, OrderKey& k) { k.text = t.getText(0); },
-      Direction::Ascending);
-  GameAccumulator narrower(other);
-  EXPECT_THROW(narrower.addCounted(taken), std::runtime_error);
-  EXPECT_EQ(other.recordCount(), 0u);
 }
 
 }  // namespace

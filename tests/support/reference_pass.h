@@ -86,16 +86,22 @@ inline void referenceCount(RecordTable& games, RecordTable& players) {
 }
 
 inline GamePass referencePass() {
-  auto games = std::make_shared<std::unique_ptr<RecordTable>>();
+  struct Tables {
+    std::unique_ptr<RecordTable> games;
+    std::unique_ptr<RecordTable> players;
+  };
+  auto tables = std::make_shared<Tables>();
   return GamePass{
-      [games](const std::string& name, RecordTable&) {
-        *games = createGameTable();
-        RecordTable& table = **games;
+      [tables](const std::string& name, std::unique_ptr<RecordTable> players) {
+        tables->players = std::move(players);
+        tables->games = createGameTable();
+        RecordTable& table = *tables->games;
         runIntake(name, [&table](std::string_view line) { applyRulesAsDefined(table, line); });
       },
-      [games](RecordTable& players) {
-        referenceCount(**games, players);
-        games->reset();
+      [tables] {
+        referenceCount(*tables->games, *tables->players);
+        tables->games.reset();
+        return std::move(tables->players);
       },
   };
 }

@@ -5,4 +5,6 @@ namespace kalvoro {
 
 std::unique_ptr<Peer> startPeer() { return nullptr; }
 
+bool hasPeerInPlaceOfThreads() { return false; }
+
 }  // namespace kalvoro

@@ -49,4 +49,6 @@ std::unique_ptr<Peer> startPeer() {
   return std::make_unique<HostPeer>();
 }
 
+bool hasPeerInPlaceOfThreads() { return true; }
+
 }  // namespace kalvoro
