@@ -41,7 +41,6 @@ CountedGames PeerCount::finish() {
   // The peer fails only when it runs out of memory (or its worker with it).
   std::string answer;
   const bool answered = peer_->finish(answer);
-  peer_.reset();
   if (!answered) throw std::bad_alloc();
   CountedPlayers counted = countedFromBytes(answer);
   appendCounted(counted, *players_);

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <new>
-#include <string>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -37,7 +35,7 @@ void storeForOtherThread(GameRecord& to, const GameRecord& from) {
 // A part of a split count, each of which saw every game: its table and its
 // count's end.
 struct CountedPart {
-  RecordTable* players;
+  const RecordTable* players;
   const GameAccumulator* count;
   std::vector<CountFailure> failures;
 };
@@ -208,7 +206,7 @@ CountedGames CountingThread::finish() {
   }
   std::vector<CountedPart> parts;
   for (Part& part : partCounts_)
-    parts.push_back({part.players.get(), part.count.get(), part.count->finish()});
+    parts.push_back({part.players.get(), part.count.get(), std::move(part.failures)});
   std::vector<CountFailure> failures = mergeParts(parts, *players_);
   partCounts_.clear();
   return {std::move(players_), std::move(failures)};
@@ -226,9 +224,9 @@ void CountingThread::dropCounted() {
 }
 
 void CountingThread::run(unsigned thread) {
+  unsigned threads = 1;
   for (;;) {
     std::shared_ptr<const Batch> batch;  // read only
-    unsigned threads = 1;
     bool wake = false;
     {
       MutexLock lock(mutex_);
@@ -239,10 +237,10 @@ void CountingThread::run(unsigned thread) {
         while (!stop_ && !done_ && handed_ - counted_[thread] < kWakeAt) changed_.wait(mutex_);
         --countingWait_;
       }
-      // Stopped, or done with every batch counted.
-      if (stop_ || handed_ == counted_[thread]) return;
-      batch = full_[size_t(counted_[thread] - firstBatch_)];
       threads = threadCount_;
+      if (stop_) return;
+      if (handed_ == counted_[thread]) break;  // done, every batch counted
+      batch = full_[size_t(counted_[thread] - firstBatch_)];
     }
     try {
       if (partCounts_.empty()) {
@@ -267,12 +265,7 @@ void CountingThread::run(unsigned thread) {
         count.passGames(passed);
       }
     } catch (...) {
-      {
-        MutexLock lock(mutex_);
-        failure_ = std::current_exception();
-        stop_ = true;
-      }
-      changed_.notify_all();
+      fail();
       return;
     }
     batch.reset();
@@ -284,6 +277,22 @@ void CountingThread::run(unsigned thread) {
     }
     if (wake) changed_.notify_all();  // room for more batches
   }
+  // This thread's parts are finished here, side by side with the others'.
+  try {
+    for (size_t p = thread; p < partCounts_.size(); p += threads)
+      partCounts_[p].failures = partCounts_[p].count->finish();
+  } catch (...) {
+    fail();
+  }
+}
+
+void CountingThread::fail() {
+  {
+    MutexLock lock(mutex_);
+    failure_ = std::current_exception();
+    stop_ = true;
+  }
+  changed_.notify_all();
 }
 
 }  // namespace kalvoro

@@ -65,17 +65,21 @@ class CountingThread : public GameCount {
     size_t count = 0;
   };
 
-  // A part of a split count: its own player table and count.
+  // A part of a split count: its own player table and count, and the
+  // failures it kept, once its thread has finished it.
   struct Part {
     std::unique_ptr<RecordTable> players;
     std::unique_ptr<GameAccumulator> count;
+    std::vector<CountFailure> failures;
   };
 
   void start();
   void handOver();
   // Counting thread `thread`'s loop: every game into the run's count, or
-  // into its parts of a split count.
+  // into its parts of a split count, which it then finishes.
   void run(unsigned thread);
+  // A counting thread's failure (the exception being handled) stops them all.
+  void fail();
   // The batches every part has counted leave the queue (mutex_ held).
   void dropCounted() REQUIRES(mutex_);
 
@@ -105,9 +109,9 @@ class CountingThread : public GameCount {
   bool started_ = false;  // the threads were started, or found not to be needed
   bool inline_ = false;   // no thread: batches are counted by handOver
   // A split count's parts (none for one part), made before the threads
-  // start and kept until they end; each part's count is used by one thread
-  // only (the part's number modulo the threads), the run's count by the one
-  // thread of an unsplit count.
+  // start and kept until they end; each part is used by one thread only
+  // (the part's number modulo the threads) until it is joined, the run's
+  // count by the one thread of an unsplit count.
   std::vector<Part> partCounts_;
   std::vector<std::thread> threads_;
 };

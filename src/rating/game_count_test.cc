@@ -30,12 +30,13 @@ std::unique_ptr<Peer> noPeer() {
 // Games counted each way, over many batches and with overflows, give the
 // rows and the failures, in order, of the same games counted directly by
 // the accumulator: on the calling thread; on one thread, and where it
-// cannot start; in two and in seven parts, and in seven of which only three
-// threads start; by the peer, whose answer the count then takes as its own,
-// and where the host has none. Also when the games end with fewer batches
-// handed over than a thread waits for before it wakes, or with the queue
-// full. A file of fewer games than a batch is counted at finish, and never
-// starts a thread or the peer.
+// cannot start; in two and in seven parts, in seven of which only three
+// threads start, in more than a side's part number holds, and in none; by
+// the peer, whose answer the count then takes as its own, and where the
+// host has none. Also when the games end with fewer batches handed over
+// than a thread waits for before it wakes, or with the queue full. A file
+// of fewer games than a batch is counted at finish, and never starts a
+// thread or the peer.
 TEST(GameCountTest, EveryWayCountsAsTheAccumulatorDoesDirectly) {
   enum Way {
     kDirect,
@@ -45,6 +46,8 @@ TEST(GameCountTest, EveryWayCountsAsTheAccumulatorDoesDirectly) {
     kTwoParts,
     kSevenParts,
     kThreeOfSeven,
+    kTooManyParts,
+    kNoParts,
     kPeer,
     kNoPeer,
     kWays
@@ -79,7 +82,13 @@ TEST(GameCountTest, EveryWayCountsAsTheAccumulatorDoesDirectly) {
         // The first thread does not start, or the fourth: three parts count.
         if (way == kNoThread) setFaultPlan({SystemCall::ThreadStart, 1, 11});
         if (way == kThreeOfSeven) setFaultPlan({SystemCall::ThreadStart, 4, 11});
-        const unsigned parts = way == kTwoParts ? 2 : way >= kSevenParts ? 7 : 1;
+        // More parts than a side's part number holds: as many as it holds;
+        // none: one.
+        const unsigned parts = way == kTwoParts                             ? 2
+                               : way == kSevenParts || way == kThreeOfSeven ? 7
+                               : way == kTooManyParts                       ? 1000
+                               : way == kNoParts                            ? 0
+                                                                            : 1;
         const CountWay countWay = way == kHere                     ? CountWay::Here
                                   : way == kPeer || way == kNoPeer ? CountWay::Peer
                                                                    : CountWay::Threads;

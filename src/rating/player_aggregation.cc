@@ -113,9 +113,7 @@ struct GameAccumulator::Side {
 // counted.
 struct GameAccumulator::Lookup {
   Lookup(const KeyIndex& index, GameAccumulator& count) : sides(index), owner(count) {}
-  const void* dataOf(uint32_t record) const {
-    return record <= owner.tallies_.size() ? &owner.tallies_[record - 1] : nullptr;
-  }
+  const void* dataOf(uint32_t record) const { return &owner.tallies_[record - 1]; }
   void count(const Side& side, uint32_t record) { owner.countSide(side, record); }
 
   PlayerLookup<Side> sides;
@@ -126,10 +124,12 @@ namespace {
 
 // The index of full keys of the players' active order, which the count's
 // lookup reads. An order without one (a numeric order, or one whose keys
-// were let go) could not answer it, and is refused.
+// were let go) could not answer it, and is refused; so is a table that
+// holds rows already: every row has a tally of the count's, by its number.
 const KeyIndex& lookupIndexOf(const RecordTable& players) {
   const KeyIndex* index = players.seekIndex();
   if (!index) throw std::invalid_argument("the players' order keeps no index of full keys");
+  if (players.recordCount() != 0) throw std::invalid_argument("the player table is not empty");
   return *index;
 }
 
@@ -151,10 +151,9 @@ GameAccumulator::GameAccumulator(RecordTable& players, bool part)
 GameAccumulator::~GameAccumulator() = default;
 
 unsigned playerPart(const char* name, unsigned parts) {
-  if (parts <= 1) return 0;
   // The name's 25 bytes with the bit that tells A-Z from a-z set: two names
   // of one key differ only there. Mixed by multiplication, the high bits
-  // taken.
+  // taken, scaled to the parts (below 1: part 0).
   uint64_t words[4] = {};
   std::memcpy(words, name, kKeyWidth);
   uint64_t hash = 0;
@@ -170,7 +169,6 @@ const CountPlace kCountPlace{
 
 void GameAccumulator::countGame(const GameRecord& game, unsigned sides) {
   const uint64_t number = games_++;
-  if (sides == 0) return;
   const ResultRule* rule = ruleFor(game.resultText());
   // Each side's fields, written in its place in the lookup's queue.
   auto queue = [&](bool black) {
@@ -199,7 +197,7 @@ void GameAccumulator::countGame(const GameRecord& game, unsigned sides) {
 // kept for later. The seek is left out when the record is known from
 // half-way.
 void GameAccumulator::countSide(const Side& side, uint32_t record) {
-  if (record == 0 || record > tallies_.size()) {
+  if (record == 0) {
     players_.seek({side.key, kKeyWidth});
     if (!players_.found()) {
       players_.append();

@@ -69,8 +69,10 @@ enum CountedSides : unsigned { kWhiteSide = 1, kBlackSide = 2, kBothSides = 3 };
 // in some thousands of a player's games.
 class GameAccumulator {
  public:
-  // A part of a split count (`part`) keeps each player's first side's
-  // place (firstSides); the count of every game has no use for it.
+  // `players` is an empty player table with its lookup order active
+  // (createPlayerTable); std::invalid_argument for any other. A part of a
+  // split count (`part`) keeps each player's first side's place
+  // (firstSides); the count of every game has no use for it.
   explicit GameAccumulator(RecordTable& players, bool part = false);
   ~GameAccumulator();
   GameAccumulator(const GameAccumulator&) = delete;

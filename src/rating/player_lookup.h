@@ -27,7 +27,7 @@ namespace kalvoro {
 
 // `Side` has `key`, the player's full-width key of the active order (25
 // bytes for players). The count given to push and drain has
-// `dataOf(record)` (an address, or null for nothing to fetch) and
+// `dataOf(record)` (the address of its data of a record) and
 // `count(side, record)` (see above).
 template <class Side>
 class PlayerLookup {
@@ -73,9 +73,7 @@ class PlayerLookup {
       later.record = index_.find(later.side.key, later.hash);
       // In this function rather than the count's: a function that only
       // prefetches is one the compiler may find to do nothing, and drop.
-      if (later.record != 0) {
-        if (const void* data = count.dataOf(later.record)) __builtin_prefetch(data);
-      }
+      if (later.record != 0) __builtin_prefetch(count.dataOf(later.record));
     }
     const Queued& oldest = ring_[first_];
     first_ = (first_ + 1) % kAhead;

@@ -85,7 +85,8 @@ TEST(PlayerLookupTest, SidesComeBackInOrderWithTheirRecords) {
 
 // A player table whose active order keeps no index of full keys (none at
 // all, or a numeric one) is refused by the count: its lookup could not
-// answer for it.
+// answer for it. So is one that holds a row already, which the count has
+// no tally of.
 TEST(PlayerLookupTest, AnOrderWithoutAnIndexIsRefused) {
   for (bool numericOrder : {false, true}) {
     RecordTable table({{"Player", FieldType::Character, 25},
@@ -105,6 +106,9 @@ TEST(PlayerLookupTest, AnOrderWithoutAnIndexIsRefused) {
     }
     EXPECT_THROW(GameAccumulator{table}, std::invalid_argument) << numericOrder;
   }
+  auto players = createPlayerTable();
+  players->append();
+  EXPECT_THROW(GameAccumulator{*players}, std::invalid_argument);
 }
 
 }  // namespace
