@@ -82,6 +82,8 @@ TEST(GameCountTest, EveryWayCountsAsTheAccumulatorDoesDirectly) {
         // The first thread does not start, or the fourth: three parts count.
         if (way == kNoThread) setFaultPlan({SystemCall::ThreadStart, 1, 11});
         if (way == kThreeOfSeven) setFaultPlan({SystemCall::ThreadStart, 4, 11});
+        // Too many parts: no more threads start than a part number holds.
+        if (way == kTooManyParts) setFaultPlan({SystemCall::ThreadStart, 256, 11});
         // More parts than a side's part number holds: as many as it holds;
         // none: one.
         const unsigned parts = way == kTwoParts                             ? 2
