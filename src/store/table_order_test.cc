@@ -323,6 +323,48 @@ TEST(TableOrderTest, NumericKeysFarApartAroundZeroSortByValue) {
   }
 }
 
+// Fewer keys than the radix sort takes, each kind that is sorted by its
+// head alone (a text key of at most eight bytes, numbers further apart than
+// 32 bits): sorted by comparison, with ties in record order, in both
+// directions, for sets around the sizes where the comparison sort changes
+// its means.
+TEST(TableOrderTest, FewKeysSortByComparisonWithTiesInRecordOrder) {
+  std::mt19937 random(17);
+  auto byFarValue = [](const RecordView& table, OrderKey& k) {
+    k.numeric = true;
+    k.number = table.getNumber(kValue) * 1000000;  // further apart than 32 bits
+  };
+  for (size_t size : {size_t(15), size_t(17), size_t(200), size_t(1023)}) {
+    SCOPED_TRACE(size);
+    RecordTable t(testFields());
+    std::vector<std::string> names{""};
+    std::vector<int64_t> values{0};
+    for (size_t i = 0; i < size; ++i) {
+      names.push_back(padded(std::string(1, char('a' + random() % 6)) +
+                             std::string(1, char('A' + random() % 3))));
+      values.push_back(int64_t(random() % 41) * 250 - 5000);
+      appendRow(t, names.back(), values.back());
+    }
+    for (Direction direction : {Direction::Ascending, Direction::Descending}) {
+      for (bool byNumber : {false, true}) {
+        std::vector<uint32_t> expected(size);
+        for (uint32_t r = 1; r <= size; ++r) expected[r - 1] = r;
+        std::stable_sort(expected.begin(), expected.end(), [&](uint32_t a, uint32_t b) {
+          const int c = byNumber ? (values[a] > values[b]) - (values[a] < values[b])
+                                 : std::memcmp(names[a].data(), names[b].data(), 5);
+          return direction == Direction::Ascending ? c < 0 : c > 0;
+        });
+        if (byNumber) {
+          t.createOrder("far", byFarValue, direction);
+        } else {
+          t.createOrder("short", byShortName, direction);
+        }
+        EXPECT_EQ(traversal(t), expected) << byNumber;
+      }
+    }
+  }
+}
+
 // Keys that differ only in the lowest bit of one of their first eight
 // bytes are told apart by it, in both directions.
 TEST(TableOrderTest, KeysDifferingInOneBitAreToldApart) {
