@@ -7,10 +7,10 @@
 // the cache: the key's hash and its index slot as the side comes in, the
 // stored key the lookup compares three quarters of the way to its turn, and
 // half-way the record the index holds then, with the count's own data of it
-// (the count tells where that lies: dataOf). Each side comes back
-// in the order pushed (count), with that record, or 0 when the index held
-// none then: the player is new, or its row was appended by a side pushed
-// since, and the count seeks it. A record found stays the key's record: the
+// (the count tells where that lies: dataOf). Each side comes back in the
+// order pushed (count), with that record, or 0 when the index held none
+// then: the player is new, or its row was appended by a side pushed since,
+// and the count seeks it. A record found stays the key's record: the
 // index keeps the lowest record of a key, and records are only added. All
 // of it only reads the lookup order's hash index (RecordTable::seekIndex)
 // and changes nothing: whether a player is there, and the new row when not,
