@@ -89,11 +89,11 @@ class Task {
 };
 
 // Does `work(first, last)` for parts of the numbers 1 to `count` side by
-// side: parts of `least` (1 or more) numbers at least, one a processor at most, in
-// order; the last part on the calling thread while the others go on
-// threads of their own, and the call returns when every part is done, or
-// throws what a part threw. Each part's work must touch nothing another
-// part's does.
+// side: in order, each part of `least` (1 or more) numbers at least, one
+// part a processor at most; the last part on the calling thread while the
+// others go on threads of their own. The call returns when every part is
+// done, or throws what a part threw. Each part's work must touch nothing
+// another part's does.
 inline void inParts(uint32_t count, uint32_t least,
                     const std::function<void(uint32_t, uint32_t)>& work) {
   const uint32_t parts = std::max(1u, std::min(processorCount(), count / least));
