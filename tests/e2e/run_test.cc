@@ -86,7 +86,7 @@ TEST(RunTest, FileNotFound) {
   ASSERT_EQ(::mkdir(dir.file("folder.pgn").c_str(), 0755), 0);
   for (std::string name : {"", "missing.pgn", "folder.pgn", ".hidden.pgn", "*.txt", "f*"}) {
     RunResult r = runKalvoro(dir.path(), {name});
-    EXPECT_EQ(r.status, 0) << name;
+    EXPECT_EQ(r.status, 0) << name << ", error stream: " << r.err;
     EXPECT_EQ(r.out, "\r\nFile not found!\r\n") << name;
     EXPECT_FALSE(dir.exists("kalv-alphab.txt")) << name;
   }

@@ -128,7 +128,9 @@ RunResult runRetryingUnstartedWine(const std::string& dir, const std::vector<std
 
 RunResult runKalvoro(const std::string& dir, const std::vector<std::string>& args,
                      const RunOptions& options) {
-  return runCommand(dir, kalvoroCommand(args), options);
+  std::string label = "kalvoro";
+  for (const std::string& arg : args) label += " " + arg;
+  return runRetryingUnstartedWine(dir, kalvoroCommand(args), options, label);
 }
 
 void ignoreBrokenPipes() {

@@ -41,6 +41,8 @@ struct RunOptions {
   int signal = 0;
 };
 
+// Runs the program under test in `dir` with `args`; under Wine it is run again
+// while Wine never started it (runRetryingUnstartedWine, logged).
 RunResult runKalvoro(const std::string& dir, const std::vector<std::string>& args,
                      const RunOptions& options = {});
 

@@ -65,17 +65,18 @@ RunOptions keysIn(const std::string& keys) {
 // Starts kalvoro.exe with exactly `commandLine` (UTF-8), program name included.
 RunResult runCommandLine(const std::string& dir, const std::string& commandLine,
                          const RunOptions& options = {}) {
-  return runCommand(dir, kalvoroCommandLine(commandLine), options);
+  return runRetryingUnstartedWine(dir, kalvoroCommandLine(commandLine), options, commandLine);
 }
 
 // Starts kalvoro.exe with `commandLine` while another process holds `name`
 // open for reading with the share mode `share` ("r", "w", "rw", "-": none).
 RunResult runHolding(const std::string& dir, const std::string& share, const std::string& name,
                      const std::string& commandLine, const RunOptions& options = {}) {
-  return runCommand(dir,
-                    launcherCommand({"hold", share, hexText(name), hexText(windowsExecutable()),
-                                     hexText(commandLine)}),
-                    options);
+  return runRetryingUnstartedWine(
+      dir,
+      launcherCommand(
+          {"hold", share, hexText(name), hexText(windowsExecutable()), hexText(commandLine)}),
+      options, "held " + name + ": " + commandLine);
 }
 
 // Sets file attributes through the system ("h", "s", "r" and combinations).
