@@ -171,6 +171,34 @@ void BM_CreateOrderNumeric(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateOrderNumeric)->Unit(benchmark::kMillisecond);
 
+// Building the order by name of 300,000 players, as the first listing's:
+// names of a few hundred surnames (their first letters as unevenly spread as
+// a real list's) and many first names, so that many share their first 8
+// bytes.
+void BM_CreateOrderByName(benchmark::State& state) {
+  const uint32_t count = 300000;
+  RecordTable t(playerFields());
+  std::mt19937 random(3);
+  const std::string initials = "SSSSMMMBBBKKHHGGPPRRWWCDLNTAEFJOVZ";
+  for (uint32_t n = 0; n < count; ++n) {
+    std::string name(1, initials[random() % initials.size()]);
+    for (uint32_t k = 3 + random() % 3; k > 0; --k) name += "aeioulnrst"[random() % 10];
+    name += ", ";
+    for (uint32_t k = 3 + random() % 8; k > 0; --k) name += "abcdefghiklmnoprstuv"[random() % 20];
+    t.append();
+    t.put(kPlayer, name);
+  }
+  auto byName = [](const RecordView& r, OrderKey& k) {
+    k.numeric = false;
+    k.text.assign(r.getText(kPlayer));
+  };
+  for (auto _ : state) {
+    t.createOrder("ordinamento", byName, Direction::Ascending);
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_CreateOrderByName)->Unit(benchmark::kMillisecond);
+
 // Game tables of 5,000,000 games among 300,000 players, built once.
 // Uniform: both players of every game drawn uniformly, so nearly every
 // lookup misses the processor caches (the worst case). Few: the same among

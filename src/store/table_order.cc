@@ -9,6 +9,7 @@
 #include <span>
 #include <utility>
 
+#include "platform/threads.h"
 #include "store/ascii_case.h"
 
 namespace kalvoro {
@@ -46,9 +47,11 @@ struct SmallSortItem {
 constexpr size_t kRadixItems = 1024;
 
 // A stable sort of items by their `head`: a byte-wise radix sort (passes
-// over bytes that are the same in every item are left out).
+// over bytes that are the same in every item are left out), going back and
+// forth between the items and `spare`, of the same size, which is never read
+// before it is written.
 template <typename Item>
-void radixSortByHead(BlockVector<Item>& items) {
+void radixSortByHead(std::span<Item> items, std::span<Item> spare) {
   constexpr int kBytes = sizeof(Item::head);
   auto byteOf = [](const Item& item, int b) {
     return size_t(uint64_t(item.head) >> (8 * b)) & 0xFF;
@@ -57,11 +60,8 @@ void radixSortByHead(BlockVector<Item>& items) {
   for (const Item& item : items) {
     for (int b = 0; b < kBytes; ++b) ++counts[size_t(b)][byteOf(item, b)];
   }
-  // The passes go back and forth between the items and a buffer that is
-  // never read before it is written.
-  BlockBuffer<Item> buffer(items.size());
   Item* from = items.data();
-  Item* to = buffer.get();
+  Item* to = spare.data();
   for (int b = 0; b < kBytes; ++b) {
     std::array<size_t, 256>& count = counts[size_t(b)];
     if (count[byteOf(items[0], b)] == items.size()) continue;
@@ -74,6 +74,13 @@ void radixSortByHead(BlockVector<Item>& items) {
     std::swap(from, to);
   }
   if (from != items.data()) std::copy(from, from + items.size(), items.data());
+}
+
+template <typename Item>
+void radixSortByHead(BlockVector<Item>& items) {
+  BlockBuffer<Item> spare(items.size());
+  radixSortByHead(std::span<Item>(items.data(), items.size()),
+                  std::span<Item>(spare.get(), items.size()));
 }
 
 // A stable sort of items by head: the radix sort for many items, a
@@ -114,9 +121,10 @@ struct TextItem {
 // share their first 8 bytes (names with the same surname), and the second
 // head settles most of those runs without reading the keys, which are
 // scattered (each read a likely cache miss); only keys that tie on all 16
-// bytes are read further.
+// bytes are read further. `spare` is scratch room of the items' size.
 template <typename KeyOf>
-void sortTextItems(BlockVector<TextItem>& items, size_t width, bool ascending, const KeyOf& keyOf) {
+void sortTextItemsHere(std::span<TextItem> items, std::span<TextItem> spare, size_t width,
+                       bool ascending, const KeyOf& keyOf) {
   auto less = [&](const TextItem& a, const TextItem& b) {
     if (a.head != b.head) return a.head < b.head;
     if (a.next != b.next) return a.next < b.next;
@@ -130,13 +138,54 @@ void sortTextItems(BlockVector<TextItem>& items, size_t width, bool ascending, c
     std::sort(items.begin(), items.end(), less);
     return;
   }
-  radixSortByHead(items);
+  radixSortByHead(items, spare);
   for (auto run = items.begin(); run != items.end();) {
     auto runEnd =
         std::find_if(run + 1, items.end(), [&](const TextItem& i) { return i.head != run->head; });
     if (runEnd - run > 1) std::sort(run, runEnd, less);
     run = runEnd;
   }
+}
+
+// A part of a text sort done on a thread of its own holds this many items
+// at least: fewer are sorted in less time than a thread takes to start.
+constexpr uint32_t kTextItemsAPart = 16384;
+
+// sortTextItemsHere's order, on several processors for many items: the items
+// go by their first byte into 256 buckets, and the buckets are sorted side
+// by side, each by sortTextItemsHere; a part sorts the buckets that begin in
+// it. The buckets are the spare room's, the items' place their scratch, and
+// each sorted bucket goes back to its place among the items: every part
+// touches only its own buckets' places. (Ties need no care here: the sort of
+// a bucket orders them by record number.)
+template <typename KeyOf>
+void sortTextItems(BlockVector<TextItem>& items, size_t width, bool ascending, const KeyOf& keyOf) {
+  const size_t count = items.size();
+  BlockBuffer<TextItem> spare(count);
+  std::span<TextItem> all(items.data(), count);
+  std::span<TextItem> room(spare.get(), count);
+  if (count < 2 * size_t(kTextItemsAPart)) {
+    sortTextItemsHere(all, room, width, ascending, keyOf);
+    return;
+  }
+  auto bucketOf = [](const TextItem& item) { return size_t(item.head >> 56); };
+  std::array<size_t, 257> bucketStart{};
+  for (const TextItem& item : all) ++bucketStart[bucketOf(item) + 1];
+  for (size_t b = 1; b <= 256; ++b) bucketStart[b] += bucketStart[b - 1];
+  std::array<size_t, 256> next{};
+  std::copy_n(bucketStart.begin(), 256, next.begin());
+  for (const TextItem& item : all) room[next[bucketOf(item)]++] = item;
+  inParts(uint32_t(count), kTextItemsAPart, [&](uint32_t first, uint32_t last) {
+    for (size_t b = 0; b < 256; ++b) {
+      const size_t begin = bucketStart[b];
+      const size_t size = bucketStart[b + 1] - begin;
+      if (size == 0 || begin < first - 1 || begin > last - 1) continue;
+      std::span<TextItem> bucket = room.subspan(begin, size);
+      std::span<TextItem> place = all.subspan(begin, size);
+      sortTextItemsHere(bucket, place, width, ascending, keyOf);
+      std::copy(bucket.begin(), bucket.end(), place.begin());
+    }
+  });
 }
 
 }  // namespace

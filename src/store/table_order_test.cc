@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <span>
@@ -435,6 +437,45 @@ TEST(TableOrderTest, KeysThatTieOnSixteenBytesSortByTheRest) {
           return direction == Direction::Ascending ? keys[a] < keys[b] : keys[a] > keys[b];
         });
         EXPECT_EQ(traversal(t), expected) << count << " keys of " << width;
+      }
+    }
+  }
+}
+
+// Text keys enough for the sort in parts (by the first byte into buckets,
+// sorted side by side) and one fewer: sorted as a stable sort orders them,
+// in both directions, when the first bytes fall in a few buckets of unlike
+// sizes (one holding most keys), in one bucket only, and in every bucket
+// from 0x01 to 0xFF. Many keys tie on their first 8 or 16 bytes, some on
+// all 25 (then by record number).
+TEST(TableOrderTest, ManyTextKeysSortedInPartsSortAlike) {
+  std::mt19937 random(29);
+  const auto firstByte = std::to_array<std::function<char()>>({
+      [&] { return random() % 4 == 0 ? char('A' + random() % 5) : 'S'; },
+      [] { return 'M'; },
+      [&] { return char(1 + random() % 255); },
+  });
+  for (size_t shape = 0; shape < firstByte.size(); ++shape) {
+    for (size_t size : {size_t(32767), size_t(32768), size_t(70001)}) {
+      SCOPED_TRACE(testing::Message() << "shape " << shape << ", " << size << " keys");
+      RecordTable t(testFields());
+      std::vector<std::string> keys{""};
+      for (size_t i = 0; i < size; ++i) {
+        std::string name(1, firstByte[shape]());
+        name += std::string("chmidtbergerson").substr(0, random() % 16);
+        for (size_t n = random() % 10; n > 0; --n) name += char('a' + random() % 3);
+        keys.push_back(padded(name));
+        appendRow(t, name, 0);
+      }
+      for (Direction direction : {Direction::Ascending, Direction::Descending}) {
+        std::vector<uint32_t> expected(size);
+        for (uint32_t r = 1; r <= size; ++r) expected[r - 1] = r;
+        std::stable_sort(expected.begin(), expected.end(), [&](uint32_t a, uint32_t b) {
+          const int c = std::memcmp(keys[a].data(), keys[b].data(), 25);
+          return direction == Direction::Ascending ? c < 0 : c > 0;
+        });
+        t.createOrder("by name", byName, direction);
+        EXPECT_EQ(traversal(t), expected) << int(direction);
       }
     }
   }
