@@ -172,9 +172,9 @@ void BM_CreateOrderNumeric(benchmark::State& state) {
 BENCHMARK(BM_CreateOrderNumeric)->Unit(benchmark::kMillisecond);
 
 // Building the order by name of 300,000 players, as the first listing's:
-// names of a few hundred surnames (their first letters as unevenly spread as
-// a real list's) and many first names, so that many share their first 8
-// bytes.
+// each name a capital (drawn as unevenly as a real list's first letters),
+// three to five of ten letters, a comma and three to ten of twenty letters,
+// so that many names share their first bytes.
 void BM_CreateOrderByName(benchmark::State& state) {
   const uint32_t count = 300000;
   RecordTable t(playerFields());

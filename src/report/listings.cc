@@ -48,7 +48,7 @@ struct Listing {
   Direction direction;
 };
 
-constexpr std::array<Listing, 4> kListings{{
+constexpr std::array<Listing, kListingCount> kListings{{
     {"kalv-alphab.txt", keyByName, Direction::Ascending},
     {"kalv-elo.txt", keyByElo, Direction::Descending},
     {"kalv-kalv.txt", keyByKalv, Direction::Descending},

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <memory>
 
 #include "platform/threads.h"
@@ -12,11 +13,14 @@
 
 namespace kalvoro {
 
+// The number of listings, each a file.
+inline constexpr size_t kListingCount = 4;
+
 // The listings' orders, each being made and sorted on a thread of its own,
 // in the listings' sequence; one not begun is not valid. Letting them go
 // waits for their threads.
 struct ListingOrders {
-  std::array<Task<std::unique_ptr<TableOrder>>, 4> sorted;
+  std::array<Task<std::unique_ptr<TableOrder>>, kListingCount> sorted;
 };
 
 // Makes the first listing's order (by name) and starts sorting it: called
