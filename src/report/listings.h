@@ -25,11 +25,13 @@ struct ListingOrders {
 
 // Makes the first listing's order (by name) and starts sorting it: called
 // once the players are all counted, so that the sort runs while the
-// ratings are computed, which change no name.
+// ratings are computed, which change no name (with one processor, it is
+// sorted when its listing is due).
 ListingOrders startListings(RecordTable& players);
 
 // Writes the four listings, each in its order: those startListings did not
-// begin are begun at once, all side by side.
+// begin are begun at once, all side by side (with one processor, each when
+// its listing is due).
 void writeListings(RecordTable& players, ListingOrders orders = {});
 
 }  // namespace kalvoro
