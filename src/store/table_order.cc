@@ -172,8 +172,7 @@ void sortTextItems(BlockVector<TextItem>& items, size_t width, bool ascending, c
   std::array<size_t, 257> bucketStart{};
   for (const TextItem& item : all) ++bucketStart[bucketOf(item) + 1];
   for (size_t b = 1; b <= 256; ++b) bucketStart[b] += bucketStart[b - 1];
-  std::array<size_t, 256> next{};
-  std::copy_n(bucketStart.begin(), 256, next.begin());
+  std::array<size_t, 257> next = bucketStart;  // each bucket's next place
   for (const TextItem& item : all) room[next[bucketOf(item)]++] = item;
   inParts(uint32_t(count), kTextItemsAPart, [&](uint32_t first, uint32_t last) {
     for (size_t b = 0; b < 256; ++b) {
