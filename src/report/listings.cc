@@ -213,15 +213,21 @@ ListingOrders startListings(RecordTable& players) {
 
 void writeListings(RecordTable& players, ListingOrders orders) {
   KALVORO_TRACE("writeListings");
-  // The ratings are in the table and its records change no more: the other
-  // orders are made side by side, each while the listings before it are
-  // written.
-  for (size_t i = 0; i < kListings.size(); ++i) {
-    if (!orders.sorted[i].valid()) orders.sorted[i] = sortedOrder(players, kListings[i]);
-  }
+  // The ratings are in the table and its records change no more. Each
+  // order is made while the listing before it is written, one ahead: it
+  // takes less time than a listing's writing, and only one order's keys
+  // and sort room are held beside the rows (three at once would hold some
+  // 14-18 MB more at the peak for 300,000 players, for no time gained).
+  const auto begin = [&](size_t i) {
+    if (i < kListings.size() && !orders.sorted[i].valid()) {
+      orders.sorted[i] = sortedOrder(players, kListings[i]);
+    }
+  };
   std::optional<ListingRows> rows;
   for (size_t i = 0; i < kListings.size(); ++i) {
     const Listing& listing = kListings[i];
+    begin(i);
+    begin(i + 1);
     KALVORO_AT();
     pollKeyboard();
     std::unique_ptr<TableOrder> order = orders.sorted[i].get();

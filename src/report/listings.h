@@ -30,8 +30,8 @@ struct ListingOrders {
 ListingOrders startListings(RecordTable& players);
 
 // Writes the four listings, each in its order: those startListings did not
-// begin are begun at once, all side by side (with one processor, each when
-// its listing is due).
+// begin are each begun while the listing before it is written (with one
+// processor, each is made when its listing is due).
 void writeListings(RecordTable& players, ListingOrders orders = {});
 
 }  // namespace kalvoro

@@ -82,9 +82,9 @@ TEST(ListingsTest, OrdersKeepTiesInRowOrderAndPlaceOverflowedDiffByTheTrueDiffer
 // A table of many players, as a run lists them: the rows are made in parts
 // side by side, and every row is the player's, across the parts' boundaries
 // too; every seventh Diff holds the overflow marker, displayed as 0. The
-// orders, made on threads side by side, are the stable sorts of the rows by
-// each listing's rule (Diff by Kalv - Elo), written here as plainly as they
-// read.
+// orders, each made on a thread beside the writing, are the stable sorts of
+// the rows by each listing's rule (Diff by Kalv - Elo), written here as
+// plainly as they read.
 TEST(ListingsTest, ManyPlayersListedInEachOrderWithRowsMadeInParts) {
   TempDir dir;
   InDirectory in(dir.path());
