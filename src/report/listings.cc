@@ -160,9 +160,8 @@ constexpr uint32_t kPlayersWorthAThread = 4096;
 
 // An order is made on a thread of its own when it is large enough and there
 // is a processor for it beside the one writing the listings: with one
-// processor the threads would only take turns with the writing, and each
-// order's keys and sort room would be held at once (for 300,000 players
-// some 15 MB more at the peak), so each is made when its listing is due.
+// processor the thread would only take turns with the writing, so each is
+// made when its listing is due.
 bool worthAThread(const RecordTable& players) {
   return players.recordCount() >= kPlayersWorthAThread && processorCount() > 1;
 }
