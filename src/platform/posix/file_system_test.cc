@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "support/temp_dir.h"
 
@@ -88,6 +90,23 @@ TEST(FileSystemTest, OpenForReading) {
   OpenResult missing = openForReading(dir.file("*.pgn"));
   EXPECT_FALSE(missing.source);
   EXPECT_EQ(missing.err, ENOENT);
+}
+
+// A regular file can be read at places, so it has a size: the size it has
+// now, which a file that grows or shrinks while it is read changes (the
+// split intake reads by it, and by it ends a file cut short).
+TEST(FileSystemTest, ARegularFileHasItsSizeAsItIsNowAndIsReadAtAPlace) {
+  TempDir dir;
+  dir.write("a.pgn", "abcdef");
+  OpenResult ok = openForReading(dir.file("a.pgn"));
+  ASSERT_TRUE(ok.source);
+  EXPECT_EQ(ok.source->size(), std::optional<uint64_t>(6));
+  char buf[8];
+  ASSERT_EQ(ok.source->readAt(2, buf, 3, 1), 3);
+  EXPECT_EQ(std::string(buf, 3), "cde");
+  EXPECT_EQ(ok.source->readAt(6, buf, 3, 2), 0);
+  dir.write("a.pgn", "ab");
+  EXPECT_EQ(ok.source->size(), std::optional<uint64_t>(2));
 }
 
 }  // namespace
