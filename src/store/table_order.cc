@@ -121,7 +121,8 @@ struct TextItem {
 // share their first 8 bytes (names with the same surname), and the second
 // head settles most of those runs without reading the keys, which are
 // scattered (each read a likely cache miss); only keys that tie on all 16
-// bytes are read further. `spare` is scratch room of the items' size.
+// bytes are read further. `spare` is scratch room of the items' size
+// (unused for fewer than kRadixItems, which are sorted by comparison).
 template <typename KeyOf>
 void sortTextItemsHere(std::span<TextItem> items, std::span<TextItem> spare, size_t width,
                        bool ascending, const KeyOf& keyOf) {
@@ -161,8 +162,12 @@ constexpr uint32_t kTextItemsAPart = 16384;
 template <typename KeyOf>
 void sortTextItems(BlockVector<TextItem>& items, size_t width, bool ascending, const KeyOf& keyOf) {
   const size_t count = items.size();
-  BlockBuffer<TextItem> spare(count);
   std::span<TextItem> all(items.data(), count);
+  if (count < kRadixItems) {
+    sortTextItemsHere(all, {}, width, ascending, keyOf);  // by comparison: no room taken
+    return;
+  }
+  BlockBuffer<TextItem> spare(count);
   std::span<TextItem> room(spare.get(), count);
   if (count < 2 * size_t(kTextItemsAPart)) {
     sortTextItemsHere(all, room, width, ascending, keyOf);
